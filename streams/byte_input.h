@@ -1,0 +1,63 @@
+// A forward-only source of bytes with a read-ahead block: what the free-form
+// reader takes the bytes of a data file from, one at a time. Bytes pass
+// unchanged; line ends are not translated and no byte marks the end.
+#ifndef KESTRAVOLN_STREAMS_BYTE_INPUT_H_
+#define KESTRAVOLN_STREAMS_BYTE_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kestravoln {
+
+class ByteInput {
+ public:
+  // What Next() gives once the input has ended, and on every later call.
+  static constexpr int kEnd = -1;
+
+  // Fills `buffer` with up to `capacity` bytes. Returns how many were read;
+  // 0 (or less) means end of input, a failing read included.
+  using FillFunction = std::ptrdiff_t (*)(void* context, char* buffer,
+                                          std::size_t capacity);
+
+  // An input over bytes in memory, which must stay alive while it is used.
+  explicit ByteInput(std::string_view bytes);
+  // An input that reads ahead through `fill` in blocks of `block_size` bytes.
+  ByteInput(FillFunction fill, void* context, std::size_t block_size);
+
+  ByteInput(const ByteInput&) = delete;
+  ByteInput& operator=(const ByteInput&) = delete;
+
+  // The next byte (0 to 255), or kEnd.
+  int Next() {
+    if (next_ == end_ && !Refill()) return kEnd;
+    const unsigned char byte = static_cast<unsigned char>(*next_++);
+    if (byte == '\n') ++line_feeds_;
+    return byte;
+  }
+
+  // Passes over the bytes up to and including the next LF. Returns false when
+  // the input ended before an LF (everything up to the end is then passed).
+  bool SkipPastLineFeed();
+
+  // How many LF bytes have been taken so far; the byte that Next() gives next
+  // stands on line line_feeds() + 1.
+  std::int64_t line_feeds() const { return line_feeds_; }
+
+ private:
+  // Reads the next block; false at the end of input.
+  bool Refill();
+
+  FillFunction fill_ = nullptr;
+  void* context_ = nullptr;
+  std::vector<char> block_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  bool ended_ = false;
+  std::int64_t line_feeds_ = 0;
+};
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_STREAMS_BYTE_INPUT_H_
