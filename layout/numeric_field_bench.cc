@@ -9,12 +9,12 @@ namespace {
 
 // Scores as they turn up in result rows: ordinary, rounding up, below one,
 // negative, too wide for the field.
-constexpr float kScores[] = {6.3f, 9.9995f, 0.0625f, -0.5f, 204.0f,
-                             3.05f, 87.125f, -9.0f};
+constexpr float kScores[] = {6.3f,   9.9995f, 0.0625f, -0.5f,
+                             204.0f, 3.05f,   87.125f, -9.0f};
 constexpr std::size_t kScoreCount = sizeof kScores / sizeof kScores[0];
 
-constexpr std::int32_t kNumbers[] = {0, 120, 2000, 14806, -999, 100000,
-                                     INT32_MIN, 7};
+constexpr std::int32_t kNumbers[] = {0,    120,    2000,      14806,
+                                     -999, 100000, INT32_MIN, 7};
 constexpr std::size_t kNumberCount = sizeof kNumbers / sizeof kNumbers[0];
 
 // One f7.3 field per iteration.

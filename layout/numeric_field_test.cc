@@ -89,8 +89,7 @@ TEST(FormatFixedTest, ProgramFields) {
     for (int i = 0; i < 5; ++i) {
       const FixedField field = kFixedFields[i];
       EXPECT_EQ(Fixed(row.value, field.width, field.digits), row.expected[i])
-          << "f" << field.width << "." << field.digits << " of "
-          << row.value;
+          << "f" << field.width << "." << field.digits << " of " << row.value;
     }
   }
 }
