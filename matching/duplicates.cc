@@ -1,0 +1,44 @@
+#include "matching/duplicates.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "layout/layout.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+
+void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
+  static const Layout count_console(texts::kDuplicateCountConsole);
+  static const Layout check_console(texts::kDuplicateCheckConsole);
+  static const Layout count_file(texts::kDuplicateCountFile);
+  static const Layout check_file(texts::kDuplicateCheckFile);
+  static const Layout pair_line(texts::kDuplicatePair);
+  static const Layout closing(texts::kDuplicateClosing);
+
+  if (index.PairCount() == 0) return;
+  const auto pairs = static_cast<std::int32_t>(std::min<std::int64_t>(
+      index.PairCount(), std::numeric_limits<std::int32_t>::max()));
+  WriteLayout(kConsoleOutput, count_console, {pairs});
+  WriteLayout(kConsoleOutput, check_console);
+  WriteLayout(kResultUnit, count_file, {pairs});
+  WriteLayout(kResultUnit, check_file);
+  // The pairs come one at a time, never all held: for each record, every
+  // later record that carries its number.
+  for (int m = 0; m < marks.count; ++m) {
+    const MarkRecord& earlier = marks.slots[m];
+    for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
+         o = index.NextWithSameNumber(o)) {
+      const MarkRecord& later = marks.slots[o];
+      const LayoutValues values = {std::int32_t{m + 1}, earlier.number, earlier.score,
+                                   std::int32_t{o + 1}, later.number, later.score};
+      WriteLayout(kConsoleOutput, pair_line, values);
+      WriteLayout(kResultUnit, pair_line, values);
+    }
+  }
+  WriteLayout(kConsoleOutput, closing);
+  WriteLayout(kResultUnit, closing);
+}
+
+}  // namespace kestravoln

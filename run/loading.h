@@ -1,0 +1,26 @@
+// Loading the mark-data file (stream 1) and the roster file (stream 3) into
+// their tables: one free-form read per slot, up to the first read that does
+// not end ok, then the count on the console.
+#ifndef KESTRAVOLN_RUN_LOADING_H_
+#define KESTRAVOLN_RUN_LOADING_H_
+
+#include "run/records.h"
+#include "streams/name_field.h"
+
+namespace kestravoln {
+
+// What a load met: whether a record could not be read, so that the records
+// from it on were left out.
+struct LoadReport {
+  bool unreadable = false;
+};
+
+// Loads the mark table from the file named in `name`; sets marks.count. A
+// file of kMaxRecords records or more stops the run with the overflow text.
+LoadReport LoadMarkRecords(const NameField& name, MarkTable& marks);
+// Loads the roster table from the file named in `name`; sets roster.count.
+LoadReport LoadRoster(const NameField& name, RosterTable& roster);
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_RUN_LOADING_H_

@@ -1,0 +1,42 @@
+// The tables of a run: mark-sheet records and roster entries, each held in
+// file order in kMaxRecords fixed slots that live for the whole run.
+#ifndef KESTRAVOLN_RUN_RECORDS_H_
+#define KESTRAVOLN_RUN_RECORDS_H_
+
+#include <array>
+#include <cstdint>
+
+namespace kestravoln {
+
+// A table never accepts more than kMaxRecords - 1 records.
+inline constexpr int kMaxRecords = 2000;
+// The score of a roster entry that no mark record matched.
+inline constexpr float kAbsentScore = -9.0f;
+// The number a mark record carries once a roster entry has taken it.
+inline constexpr std::int32_t kUsedMark = -999;
+
+struct MarkRecord {
+  std::int32_t number = 0;
+  float score = 0.0f;
+};
+
+struct RosterEntry {
+  std::int32_t number = 0;
+  float score = 0.0f;
+};
+
+// Slot k (from 1) of a table is slots[k - 1]; slots start as number 0 and
+// score +0.0, so a value left null by the data is the same in every run.
+struct MarkTable {
+  std::array<MarkRecord, kMaxRecords> slots{};
+  int count = 0;
+};
+
+struct RosterTable {
+  std::array<RosterEntry, kMaxRecords> slots{};
+  int count = 0;
+};
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_RUN_RECORDS_H_

@@ -1,0 +1,103 @@
+#include "run/run_sequence.h"
+
+#include <algorithm>
+
+#include "layout/layout.h"
+#include "matching/duplicates.h"
+#include "matching/mark_index.h"
+#include "matching/result_file.h"
+#include "run/loading.h"
+#include "run/records.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+// The tables and fields of the run; they live as long as the process.
+MarkTable marks;
+RosterTable roster;
+MarkIndex mark_index;
+NameField file_name;
+NameField work;
+
+void ShowBannerAndFormat() {
+  static const Layout banner[] = {
+      Layout(texts::kBannerRule),      Layout(texts::kBannerTitle),
+      Layout(texts::kBannerRuleBelow), Layout(texts::kFormatIntro),
+      Layout(texts::kFormatExample1),  Layout(texts::kFormatExample2),
+      Layout(texts::kFormatExample3),  Layout(texts::kFormatExample4),
+      Layout(texts::kFormatEllipsis),  Layout(texts::kFormatColumns),
+  };
+  for (const Layout& text : banner) WriteLayout(kConsoleOutput, text);
+}
+
+// No "." in the mark-data name: two lines, one more line read, and the stop.
+[[noreturn]] void RefuseNameWithoutDot() {
+  static const Layout first(texts::kNoDotLine1);
+  static const Layout second(texts::kNoDotLine2);
+  WriteLayout(kConsoleOutput, first);
+  WriteLayout(kConsoleOutput, second);
+  SkipLine();
+  StopRun();
+}
+
+void UseDefaultRosterUnlessDotted(NameField& field) {
+  if (DotPosition(field) != 0) return;
+  field.bytes.fill(' ');
+  std::copy(texts::kDefaultRosterName.begin(), texts::kDefaultRosterName.end(),
+            field.bytes.begin());
+}
+
+}  // namespace
+
+int DotPosition(const NameField& field) {
+  const std::size_t at = field.view().find('.');
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string DeriveResultName(NameField& field, int dot) {
+  std::string name(field.view().substr(0, static_cast<std::size_t>(dot)));
+  name += texts::kResultSuffix;
+  if (name.size() <= field.bytes.size()) {
+    std::copy(name.begin(), name.end(), field.bytes.begin());
+  }
+  return name;
+}
+
+ExitStatus RunSequence() {
+  static const Layout mark_prompt(texts::kMarkDataPrompt);
+  static const Layout announcement(texts::kResultAnnouncement);
+  static const Layout roster_prompt(texts::kRosterPrompt);
+  static const Layout closing(texts::kClosing);
+
+  ShowBannerAndFormat();
+  WriteLayout(kConsoleOutput, mark_prompt);
+  ReadLine(file_name);
+  const int dot = DotPosition(file_name);
+  if (dot == 0) RefuseNameWithoutDot();
+
+  bool incomplete = LoadMarkRecords(file_name, marks).unreadable;
+  const std::string result_name = DeriveResultName(file_name, dot);
+  OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
+  WriteLayout(kConsoleOutput, announcement, {std::string_view(result_name)});
+  WriteResultHeader(result_name, work);
+
+  WriteLayout(kConsoleOutput, roster_prompt);
+  ReadLine(file_name);
+  UseDefaultRosterUnlessDotted(file_name);
+  incomplete |= LoadRoster(file_name, roster).unreadable;
+
+  mark_index.Build(marks);
+  ReportDuplicates(marks, mark_index);
+  MatchRoster(marks, mark_index, roster);
+  WriteRosterRows(roster, work);
+  ReportUnmatchedMarks(marks);
+  CloseStream(kResultUnit);
+
+  WriteLayout(kConsoleOutput, closing);
+  SkipLine();
+  return incomplete ? kExitIncomplete : kExitNormal;
+}
+
+}  // namespace kestravoln

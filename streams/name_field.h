@@ -1,0 +1,20 @@
+#ifndef KESTRAVOLN_STREAMS_NAME_FIELD_H_
+#define KESTRAVOLN_STREAMS_NAME_FIELD_H_
+
+#include <array>
+#include <string_view>
+
+namespace kestravoln {
+
+inline constexpr int kNameFieldLength = 80;
+
+// A text field of exactly 80 bytes, blank padded on the right.
+struct NameField {
+  NameField() { bytes.fill(' '); }
+  std::string_view view() const { return {bytes.data(), bytes.size()}; }
+  std::array<char, kNameFieldLength> bytes;
+};
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_STREAMS_NAME_FIELD_H_

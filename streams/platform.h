@@ -1,0 +1,77 @@
+// The few system calls behind the streams: opening, reading, writing,
+// shortening and releasing files, and what kind of object a handle is. One
+// implementation per platform (platform_posix.cc, platform_windows.cc).
+#ifndef KESTRAVOLN_STREAMS_PLATFORM_H_
+#define KESTRAVOLN_STREAMS_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestravoln::platform {
+
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+
+enum class Access { kRead, kWrite, kReadWrite };
+
+enum class OpenError {
+  kNone,
+  kMissing,        // the file, or a directory on its path, does not exist
+  kDenied,         // access rights refuse it
+  kReadOnlyFs,     // the file system is read-only
+  kIsDirectory,    // the name designates a directory
+  kOther,          // any other refusal: see the description
+};
+
+struct OpenResult {
+  Handle handle = kNoHandle;
+  OpenError error = OpenError::kNone;
+  std::string description;  // the system's description of the error
+};
+
+// How the system identifies a file, whatever name designates it.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Opens `name` untranslated with `access`; `create` makes a missing file
+// (empty, readable and writable). Never empties an existing file.
+OpenResult OpenFile(const std::string& name, Access access, bool create);
+// The identity of the file `name` designates; not known when there is none.
+FileIdentity IdentityOfName(const std::string& name);
+FileIdentity IdentityOf(Handle handle);
+// True for a regular disk file (such a stream is block-buffered).
+bool IsRegularFile(Handle handle);
+bool IsDirectory(Handle handle);
+// The size in bytes of the file behind `handle` (0 when it has none).
+std::int64_t FileSize(Handle handle);
+
+// Reads up to `capacity` bytes: how many were read, 0 at end of input, -1
+// when the system refused the read.
+std::ptrdiff_t ReadSome(Handle handle, char* buffer, std::size_t capacity);
+// Hands all `size` bytes to the system, continuing partial and interrupted
+// writes. On failure returns false with the system's description in `error`.
+bool WriteAll(Handle handle, const char* bytes, std::size_t size,
+              std::string* error);
+// Cuts the file at `length` bytes.
+bool Truncate(Handle handle, std::int64_t length, std::string* error);
+bool Close(Handle handle, std::string* error);
+
+Handle StandardInput();
+Handle StandardOutput();
+// Writes to standard error at once; failures are ignored.
+void WriteStandardError(const char* bytes, std::size_t size);
+
+// The system's description of running out of memory.
+std::string OutOfMemoryDescription();
+
+// Start-up: standard output untranslated, a broken console pipe not fatal.
+void PrepareConsole();
+
+}  // namespace kestravoln::platform
+
+#endif  // KESTRAVOLN_STREAMS_PLATFORM_H_

@@ -1,0 +1,163 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "streams/platform.h"
+
+namespace kestravoln::platform {
+namespace {
+
+std::string Describe(int code) { return std::strerror(code); }
+
+OpenError Classify(int code) {
+  switch (code) {
+    case ENOENT:
+      return OpenError::kMissing;
+    case EACCES:
+    case EPERM:
+      return OpenError::kDenied;
+    case EROFS:
+      return OpenError::kReadOnlyFs;
+    case EISDIR:
+      return OpenError::kIsDirectory;
+    default:
+      return OpenError::kOther;
+  }
+}
+
+FileIdentity FromStat(const struct stat& st) {
+  FileIdentity id;
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+}  // namespace
+
+OpenResult OpenFile(const std::string& name, Access access, bool create) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case Access::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Access::kWrite:
+      flags |= O_WRONLY;
+      break;
+    case Access::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  if (create) flags |= O_CREAT;
+  OpenResult result;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int code = errno;
+    result.error = Classify(code);
+    result.description = Describe(code);
+    return result;
+  }
+  if (IsDirectory(fd)) {
+    ::close(fd);
+    result.error = OpenError::kIsDirectory;
+    result.description = Describe(EISDIR);
+    return result;
+  }
+  result.handle = fd;
+  return result;
+}
+
+FileIdentity IdentityOfName(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return FileIdentity{};
+  return FromStat(st);
+}
+
+FileIdentity IdentityOf(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return FileIdentity{};
+  return FromStat(st);
+}
+
+bool IsRegularFile(Handle handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(Handle handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t FileSize(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::ptrdiff_t ReadSome(Handle handle, char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(handle, buffer, capacity);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool WriteAll(Handle handle, const char* bytes, std::size_t size,
+              std::string* error) {
+  while (size > 0) {
+    const ssize_t put = ::write(handle, bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (error != nullptr) *error = Describe(errno);
+      return false;
+    }
+    if (put == 0) {
+      if (error != nullptr) *error = Describe(EIO);
+      return false;
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool Truncate(Handle handle, std::int64_t length, std::string* error) {
+  int rc;
+  do {
+    rc = ::ftruncate(handle, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (error != nullptr) *error = Describe(errno);
+  return false;
+}
+
+bool Close(Handle handle, std::string* error) {
+  if (::close(handle) == 0 || errno == EINTR) return true;
+  if (error != nullptr) *error = Describe(errno);
+  return false;
+}
+
+Handle StandardInput() { return STDIN_FILENO; }
+Handle StandardOutput() { return STDOUT_FILENO; }
+
+void WriteStandardError(const char* bytes, std::size_t size) {
+  WriteAll(STDERR_FILENO, bytes, size, nullptr);
+}
+
+std::string OutOfMemoryDescription() { return Describe(ENOMEM); }
+
+void PrepareConsole() {
+  // A console reader that went away must not end the run: the failed write
+  // is dropped instead.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace kestravoln::platform

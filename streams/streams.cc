@@ -1,0 +1,320 @@
+#include "streams/streams.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "streams/platform.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kConsoleReadAhead = 4096;
+constexpr std::string_view kRecordEnding = "\r\n";
+
+struct Connection {
+  int unit = 0;
+  std::string name;  // as shown: trailing blanks removed
+  platform::Handle handle = platform::kNoHandle;
+  platform::Access access = platform::Access::kReadWrite;
+  platform::FileIdentity identity;
+  bool console = false;
+  bool buffered = false;
+  bool tail_mark = false;
+  std::vector<char> block;
+  std::size_t used = 0;
+  std::int64_t position = 0;  // bytes written so far, held ones included
+  std::string record;         // a record and its ending, for unbuffered output
+  std::unique_ptr<ByteInput> input;
+};
+
+// Console input with its read-ahead: bytes typed or piped are consumed line
+// by line, and what one read took ahead stays for the next.
+struct ConsoleInput {
+  platform::Handle handle = platform::kNoHandle;
+  std::array<char, kConsoleReadAhead> buffer;
+  std::size_t next = 0;
+  std::size_t end = 0;
+  bool ended = false;
+
+  static constexpr int kEnd = -1;
+
+  int Peek() {
+    if (next == end) {
+      if (ended) return kEnd;
+      const std::ptrdiff_t got =
+          platform::ReadSome(handle, buffer.data(), buffer.size());
+      // A refused read counts as the end of input.
+      if (got <= 0) {
+        ended = true;
+        return kEnd;
+      }
+      next = 0;
+      end = static_cast<std::size_t>(got);
+    }
+    return static_cast<unsigned char>(buffer[next]);
+  }
+  int Take() {
+    const int c = Peek();
+    if (c != kEnd) ++next;
+    return c;
+  }
+};
+
+std::array<std::unique_ptr<Connection>, 7> connections;
+ConsoleInput console_input;
+
+Connection* Find(int unit) {
+  if (unit < 0 || unit >= static_cast<int>(connections.size())) return nullptr;
+  return connections[unit].get();
+}
+
+[[noreturn]] void Fail(const Connection& c, std::string message,
+                       Statement where) {
+  throw RuntimeFailure(c.unit, c.name, std::move(message), where);
+}
+
+// Writes out the block. A refusal drops the held bytes and is returned.
+bool Flush(Connection& c, std::string* error) {
+  if (c.used == 0) return true;
+  const std::size_t size = c.used;
+  c.used = 0;
+  return platform::WriteAll(c.handle, c.block.data(), size, error) || c.console;
+}
+
+void Deliver(Connection& c, std::string_view bytes, Statement where) {
+  std::string error;
+  if (c.used + bytes.size() > c.block.size()) {
+    if (!Flush(c, &error)) Fail(c, error, where);
+  }
+  if (bytes.size() >= c.block.size()) {
+    if (!platform::WriteAll(c.handle, bytes.data(), bytes.size(), &error) &&
+        !c.console) {
+      Fail(c, error, where);
+    }
+  } else {
+    std::memcpy(c.block.data() + c.used, bytes.data(), bytes.size());
+    c.used += bytes.size();
+  }
+}
+
+void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
+  Connection* c = Find(unit);
+  if (c == nullptr) return;
+  if (c->access == platform::Access::kRead) {
+    Fail(*c, std::string(texts::kCannotWriteReadOnly), where);
+  }
+  const std::size_t total = bytes.size() + (end_record ? kRecordEnding.size() : 0);
+  c->position += static_cast<std::int64_t>(total);
+  if (c->buffered) {
+    Deliver(*c, bytes, where);
+    if (end_record) Deliver(*c, kRecordEnding, where);
+    return;
+  }
+  // Handed over whole, in one piece, before the call returns. A console
+  // that refuses it does not end the run.
+  c->record.assign(bytes);
+  if (end_record) c->record.append(kRecordEnding);
+  std::string error;
+  if (!platform::WriteAll(c->handle, c->record.data(), c->record.size(),
+                          &error) &&
+      !c->console) {
+    Fail(*c, error, where);
+  }
+}
+
+std::string OpenFailureMessage(const platform::OpenResult& result,
+                               std::string_view name) {
+  switch (result.error) {
+    case platform::OpenError::kMissing:
+      return FillIn(texts::kFileDoesNotExist, name);
+    case platform::OpenError::kDenied:
+      return FillIn(texts::kPermissionDenied, name);
+    case platform::OpenError::kIsDirectory:
+      return FillIn(texts::kIsADirectory, name);
+    default:
+      return result.description;
+  }
+}
+
+std::ptrdiff_t FillFromHandle(void* context, char* buffer, std::size_t capacity) {
+  const auto* c = static_cast<const Connection*>(context);
+  return platform::ReadSome(c->handle, buffer, capacity);
+}
+
+void ConnectConsoleOutput(platform::Handle output) {
+  auto out = std::make_unique<Connection>();
+  out->unit = kConsoleOutput;
+  out->name = texts::kStdoutName;
+  out->handle = output;
+  out->access = platform::Access::kWrite;
+  out->console = true;
+  out->buffered = platform::IsRegularFile(output);
+  if (out->buffered) out->block.resize(kBlockSize);
+  connections[kConsoleOutput] = std::move(out);
+}
+
+}  // namespace
+
+std::string_view TrimTrailingBlanks(std::string_view bytes) {
+  const std::size_t last = bytes.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view()
+                                        : bytes.substr(0, last + 1);
+}
+
+void ConnectConsole() {
+  ConnectConsoleTo(platform::StandardInput(), platform::StandardOutput());
+}
+
+void ConnectConsoleTo(platform::Handle input, platform::Handle output) {
+  connections = {};
+  console_input = ConsoleInput();
+  console_input.handle = input;
+  auto in = std::make_unique<Connection>();
+  in->unit = kConsoleInput;
+  in->name = texts::kStdinName;
+  in->handle = console_input.handle;
+  in->access = platform::Access::kRead;
+  in->console = true;
+  connections[kConsoleInput] = std::move(in);
+  ConnectConsoleOutput(output);
+}
+
+void OpenStream(int unit, std::string_view name, OpenStatus status,
+                Statement where) {
+  const std::string shown(TrimTrailingBlanks(name));
+  const platform::FileIdentity identity = platform::IdentityOfName(shown);
+  for (const auto& other : connections) {
+    if (other == nullptr || other->console || other->unit == unit) continue;
+    const bool same = identity.known && other->identity.known
+                          ? identity == other->identity
+                          : other->name == shown;
+    if (same) {
+      throw RuntimeFailure(unit, "", std::string(texts::kAlreadyOpened), where);
+    }
+  }
+
+  using platform::Access;
+  using platform::OpenError;
+  const bool create = status == OpenStatus::kUnknown;
+  Access access = Access::kReadWrite;
+  platform::OpenResult opened = platform::OpenFile(shown, access, create);
+  if (opened.error == OpenError::kDenied ||
+      opened.error == OpenError::kReadOnlyFs) {
+    access = Access::kRead;
+    opened = platform::OpenFile(shown, access, create);
+    if (opened.error == OpenError::kDenied) {
+      access = Access::kWrite;
+      opened = platform::OpenFile(shown, access, create);
+    }
+  }
+  if (opened.error != OpenError::kNone) {
+    throw RuntimeFailure(unit, "", OpenFailureMessage(opened, shown), where);
+  }
+
+  auto c = std::make_unique<Connection>();
+  c->unit = unit;
+  c->name = shown;
+  c->handle = opened.handle;
+  c->access = access;
+  c->identity = platform::IdentityOf(opened.handle);
+  c->buffered = platform::IsRegularFile(opened.handle);
+  c->tail_mark = platform::FileSize(opened.handle) > 0;
+  if (c->buffered && access != Access::kRead) c->block.resize(kBlockSize);
+  if (access != Access::kWrite) {
+    c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
+  }
+  connections[unit] = std::move(c);
+}
+
+void CloseStream(int unit, Statement where) {
+  Connection* c = Find(unit);
+  if (c == nullptr || c->console) return;
+  std::string error;
+  bool ok = Flush(*c, &error);
+  std::string close_error;
+  if (!platform::Close(c->handle, &close_error) && ok) {
+    ok = false;
+    error = close_error;
+  }
+  std::unique_ptr<Connection> gone = std::move(connections[unit]);
+  if (!ok) Fail(*gone, error, where);
+}
+
+void WriteRecord(int unit, std::string_view bytes, Statement where) {
+  Put(unit, bytes, true, where);
+}
+
+void HoldRecord(int unit, std::string_view bytes, Statement where) {
+  Put(unit, bytes, false, where);
+}
+
+void EndOutputStatement(int unit, Statement where) {
+  Connection* c = Find(unit);
+  if (c == nullptr || !c->tail_mark) return;
+  std::string error;
+  if (!Flush(*c, &error) || !platform::Truncate(c->handle, c->position, &error)) {
+    Fail(*c, error, where);
+  }
+  c->tail_mark = false;
+}
+
+void ReadLine(NameField& field, Statement where) {
+  field.bytes.fill(' ');
+  std::size_t taken = 0;
+  bool any = false;
+  for (;;) {
+    const int c = console_input.Take();
+    if (c == ConsoleInput::kEnd) {
+      if (!any) Fail(*connections[kConsoleInput], std::string(texts::kEndOfFile), where);
+      return;
+    }
+    any = true;
+    if (c == '\n') return;
+    if (c == '\r') {
+      if (console_input.Peek() == '\n') console_input.Take();
+      return;
+    }
+    field.bytes[taken++] = static_cast<char>(c);
+    if (taken == field.bytes.size()) {
+      // The rest of an over-long line is discarded, its LF included.
+      for (int rest = console_input.Take(); rest != ConsoleInput::kEnd && rest != '\n';
+           rest = console_input.Take()) {
+      }
+      return;
+    }
+  }
+}
+
+void SkipLine(Statement where) {
+  for (;;) {
+    const int c = console_input.Take();
+    if (c == '\n') return;
+    if (c == ConsoleInput::kEnd) {
+      Fail(*connections[kConsoleInput], std::string(texts::kEndOfFile), where);
+    }
+  }
+}
+
+ByteInput* InputOf(int unit) {
+  Connection* c = Find(unit);
+  return c == nullptr ? nullptr : c->input.get();
+}
+
+std::optional<RuntimeFailure> CloseAllStreams(Statement where) {
+  std::optional<RuntimeFailure> first;
+  for (int unit : {kMarkDataUnit, kResultUnit, kRosterUnit}) {
+    try {
+      CloseStream(unit, where);
+    } catch (const RuntimeFailure& failure) {
+      if (!first) first = failure;
+    }
+  }
+  if (Connection* out = Find(kConsoleOutput)) Flush(*out, nullptr);
+  return first;
+}
+
+}  // namespace kestravoln

@@ -1,0 +1,75 @@
+// The numbered streams: 5 console input, 6 console output, 1 mark-data file,
+// 2 result file, 3 roster file. Every byte the program reads or writes,
+// apart from the reports on standard error, passes through them.
+//
+// A stream on a regular disk file gathers its output in a block; any other
+// object (a terminal, a pipe) gets each record handed over whole before the
+// call returns. Every record ends in CR LF. A failing operation raises a
+// RuntimeFailure carrying the statement that was running.
+#ifndef KESTRAVOLN_STREAMS_STREAMS_H_
+#define KESTRAVOLN_STREAMS_STREAMS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "streams/byte_input.h"
+#include "streams/name_field.h"
+#include "streams/runtime_failure.h"
+
+namespace kestravoln {
+
+enum UnitNumber : int {
+  kMarkDataUnit = 1,
+  kResultUnit = 2,
+  kRosterUnit = 3,
+  kConsoleInput = 5,
+  kConsoleOutput = 6,
+};
+
+enum class OpenStatus { kOld, kUnknown };
+
+// Connects streams 5 and 6 to standard input and output. Called once at
+// start-up, and again by tests to start afresh.
+void ConnectConsole();
+// The same with other objects in place of standard input and output.
+void ConnectConsoleTo(int input_handle, int output_handle);
+
+// Connects `unit` to the file `name` (trailing blanks removed). kOld needs an
+// existing file, kUnknown creates a missing one. Access is read and write,
+// or read only, or write only, whatever the system grants first.
+void OpenStream(int unit, std::string_view name, OpenStatus status,
+                Statement where = Statement());
+
+// Writes out the held bytes, releases the file and frees the unit. A refusal
+// to write or release raises a RuntimeFailure; the unit is freed all the same.
+void CloseStream(int unit, Statement where = Statement());
+
+// Appends `bytes` and CR LF to the stream.
+void WriteRecord(int unit, std::string_view bytes, Statement where = Statement());
+// Appends `bytes` without a record ending: the line stays open.
+void HoldRecord(int unit, std::string_view bytes, Statement where = Statement());
+// Marks the end of an output statement: a file that held old bytes is cut
+// behind what this run has written so far.
+void EndOutputStatement(int unit, Statement where = Statement());
+
+// Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
+// padded. End of input before any byte raises "End of file".
+void ReadLine(NameField& field, Statement where = Statement());
+// Consumes one line of stream 5, up to and including its LF.
+void SkipLine(Statement where = Statement());
+
+// The bytes of a file stream for the free-form reader, or null when the
+// stream was connected for writing only.
+ByteInput* InputOf(int unit);
+
+// Closes every file stream and writes out what standard output still holds.
+// Returns the first refusal met, if any.
+std::optional<RuntimeFailure> CloseAllStreams(Statement where = Statement());
+
+// The name of `bytes` as shown and used: trailing blanks removed.
+std::string_view TrimTrailingBlanks(std::string_view bytes);
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_STREAMS_STREAMS_H_
