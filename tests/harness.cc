@@ -1,0 +1,181 @@
+#include "tests/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kestravoln::testing {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Convert(const std::string& bytes, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  char* out_ptr = out.data();
+  size_t out_left = out.size();
+  while (in_left > 0) {
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
+      // A byte the code page does not know is kept as "?" so that a
+      // comparison shows where it stands.
+      *out_ptr++ = '?';
+      --out_left;
+      ++in_ptr;
+      --in_left;
+    }
+  }
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0700);
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") RemoveTree(path + "/" + name);
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> RunResult::File(const std::string& name) const {
+  auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string ToUtf8(const std::string& sjis) { return Convert(sjis, "UTF-8", "CP932"); }
+std::string ToSjis(const std::string& utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+
+std::string ProgramPath() {
+  if (const char* path = std::getenv("KESTRAVOLN_BINARY")) return path;
+  return KESTRAVOLN_BINARY;
+}
+
+Sandbox::Sandbox() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base ? base : "/tmp") + "/kestravoln-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  dir_ = buffer.data();
+  mkdir((dir_ + "/.io").c_str(), 0777);
+  mkdir((dir_ + "/work").c_str(), 0777);
+  chmod(dir_.c_str(), 0755);
+  chmod((dir_ + "/work").c_str(), 0777);
+  dir_ += "/work";
+}
+
+Sandbox::~Sandbox() { RemoveTree(dir_.substr(0, dir_.rfind('/'))); }
+
+void Sandbox::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
+  const std::string io = dir_.substr(0, dir_.rfind('/')) + "/.io";
+  const std::string in_path = io + "/stdin", out_path = io + "/stdout",
+                    err_path = io + "/stderr";
+  {
+    std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
+    in << input;
+  }
+  int pipe_fds[2] = {-1, -1};
+  if (options.stdout_to_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+
+  const std::string program = ProgramPath();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(120);
+    if (options.no_stdin) {
+      close(0);
+    } else {
+      const int in = open(in_path.c_str(), O_RDONLY);
+      dup2(in, 0);
+      close(in);
+    }
+    if (options.stdout_to_pipe) {
+      dup2(pipe_fds[1], 1);
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+    } else {
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 1);
+      close(out);
+    }
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err, 2);
+    close(err);
+    if (options.unprivileged) {
+      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
+            "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
+      _exit(121);
+    }
+    execl(program.c_str(), program.c_str(), nullptr);
+    _exit(122);
+  }
+  RunResult result;
+  if (options.stdout_to_pipe) {
+    close(pipe_fds[1]);
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+      if (got > 0) {
+        result.out.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(pipe_fds[0]);
+  }
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  if (!options.stdout_to_pipe) result.out = ReadAll(out_path);
+  result.err = ReadAll(err_path);
+  if (DIR* d = opendir(dir_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      struct stat st;
+      if (name == "." || name == ".." || lstat(Path(name).c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode)) result.files[name] = ReadAll(Path(name));
+    }
+    closedir(d);
+  }
+  return result;
+}
+
+}  // namespace kestravoln::testing

@@ -1,0 +1,60 @@
+// Runs the real program in a fresh temporary folder with given standard
+// input and files, and collects what it leaves: standard output, standard
+// error, the exit status and the files of the folder.
+#ifndef KESTRAVOLN_TESTS_HARNESS_H_
+#define KESTRAVOLN_TESTS_HARNESS_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestravoln::testing {
+
+struct RunResult {
+  std::string out;   // standard output, as bytes
+  std::string err;   // standard error
+  int status = -1;   // exit status, or 128 + signal
+  std::map<std::string, std::string> files;  // the folder afterwards
+  // A file's bytes, or nullopt when it does not exist.
+  std::optional<std::string> File(const std::string& name) const;
+};
+
+struct RunOptions {
+  // Standard output to a pipe rather than a regular file.
+  bool stdout_to_pipe = false;
+  // Standard input closed rather than a file.
+  bool no_stdin = false;
+  // Run without any capability, so permission bits hold even for root.
+  bool unprivileged = false;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+
+  // Runs the program with `input` on standard input.
+  RunResult Run(const std::string& input, RunOptions options = {}) const;
+
+ private:
+  std::string dir_;
+};
+
+// Shift_JIS (code page 932) bytes as UTF-8, and back; tests state the
+// expected texts readably.
+std::string ToUtf8(const std::string& sjis);
+std::string ToSjis(const std::string& utf8);
+
+// The path of the program under test.
+std::string ProgramPath();
+
+}  // namespace kestravoln::testing
+
+#endif  // KESTRAVOLN_TESTS_HARNESS_H_

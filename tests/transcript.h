@@ -1,0 +1,80 @@
+// The program's texts as a user sees them (UTF-8 here; the program writes
+// them in Shift_JIS), for building expected transcripts.
+#ifndef KESTRAVOLN_TESTS_TRANSCRIPT_H_
+#define KESTRAVOLN_TESTS_TRANSCRIPT_H_
+
+#include <string>
+
+namespace kestravoln::testing {
+
+inline std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+inline std::string Right(long long value, std::size_t width) {
+  return Right(std::to_string(value), width);
+}
+
+// Everything up to the mark-data prompt, which is left open.
+inline std::string Opening() {
+  const std::string rule = " " + std::string(58, '=') + "\r\n";
+  return "\r\n" + rule +
+         "  名簿とマークシートデータとをマッチングします [ 150217 ]\r\n" + rule +
+         "\r\n"
+         "  マークシートデータは CSV 形式で各行１データです。\r\n"
+         "\r\n"
+         "   例:     14806, 6.30\r\n"
+         "           14807,204\r\n"
+         "           14808,11.9\r\n"
+         "           14809,3.05\r\n"
+         "            … \r\n"
+         "           番号(5桁),点数/順位(3桁以内)\r\n"
+         "\r\n"
+         " マークシートデータファイル名 > ";
+}
+
+inline std::string NoDotLines() {
+  return "\r\n Oh No> データファイル名に拡張子を示すドット\".\"が含まれていません！\r\n"
+         " Oh No> MS-DOSのようにドット\".\"を含む名前に変更してください．\r\n";
+}
+
+inline std::string MarkCount(int n) {
+  return "\r\n          → 全部で" + Right(n, 5) + " 人分のマークデータを読みました\r\n";
+}
+
+inline std::string Announcement(const std::string& result_name) {
+  return "\r\n          → 結果は " + result_name + "  に保存されます．\r\n";
+}
+
+inline std::string RosterPrompt() {
+  return "\r\n\r\n 名簿ファイル（番号リスト）名 [meibo.txt] > ";
+}
+
+inline std::string RosterCount(int n) {
+  return "\r\n          → 全部で" + Right(n, 5) + " 人分の名簿を読み込みました\r\n";
+}
+
+inline std::string Unreadable(int line) {
+  return "\r\n Oh No>" + Right(line, 6) +
+         " 行目のデータが読めません。そこから後は読み込んでいません！\r\n";
+}
+
+inline std::string Overflow() {
+  return "\r\n\r\n あうっ！ データ数がメモリを超えました: 2000\r\n";
+}
+
+inline std::string Closing() {
+  return "\r\n\r\n          終了しました。リターンしてください・・・・\r\n";
+}
+
+// The header of a result file, with the date line as `date_line`.
+inline std::string ResultHeader(const std::string& result_name,
+                                const std::string& date_line) {
+  return " KESTRAVOLN [ 151126 ]\r\n" + date_line + "\r\n OUTPUT: " + result_name +
+         "\r\n" + std::string(40, '=') + "\r\n";
+}
+
+inline std::string RowsRule() { return "\r\n" + std::string(40, '=') + "\r\n"; }
+
+}  // namespace kestravoln::testing
+
+#endif  // KESTRAVOLN_TESTS_TRANSCRIPT_H_
