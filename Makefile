@@ -1,17 +1,21 @@
-# Thin wrapper over CMake.
+# A thin wrapper over CMake.
 #   make run   builds when needed, then starts the program on this terminal
-#   make test  installs what is missing, builds, runs every test (normal and
-#              sanitizer builds)
+#   make test  installs what is missing, builds, and runs every test: the
+#              normal build, the sanitizer build and the extra suites below
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test deps asan clean
+# Extra suites that `make test` runs after the two builds' tests; the files
+# in mk/ add theirs.
+TEST_EXTRAS :=
+
+.PHONY: all build run test deps unit-tests asan clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVOLN_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -20,15 +24,21 @@ run: build
 deps:
 	bash tools/install-deps.sh
 
-test: deps build
+unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) asan
 
 asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKESTRAVOLN_SANITIZE=ON \
-	  -DKESTRAVOLN_BENCHMARKS=OFF >/dev/null
+	  -DKESTRAVOLN_TESTS=ON -DKESTRAVOLN_BENCHMARKS=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test: deps
+	$(MAKE) unit-tests
+	$(MAKE) asan
+	$(if $(strip $(TEST_EXTRAS)),$(MAKE) $(TEST_EXTRAS))
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+-include mk/*.mk
