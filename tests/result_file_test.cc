@@ -1,0 +1,303 @@
+// Loading the two files, the rows of the result file, the numbers not on the
+// roster and the duplicate report, driven through the real program.
+#include <numeric>
+
+#include "gtest/gtest.h"
+#include "tests/harness.h"
+#include "tests/transcript.h"
+
+namespace kestravoln::testing {
+namespace {
+
+struct Outcome {
+  RunResult run;
+  std::string console;  // UTF-8
+  std::string file;     // UTF-8; empty when there is none
+  // What the file holds after its header (the duplicate block, the rows
+  // and the list of numbers not on the roster).
+  std::string AfterHeader() const {
+    const std::string rule = std::string(40, '=') + "\r\n";
+    const std::size_t at = file.find(rule);
+    return at == std::string::npos ? "" : file.substr(at + rule.size());
+  }
+  // What follows the second separator.
+  std::string Rows() const {
+    const std::string rule = RowsRule();
+    const std::string after_header = AfterHeader();
+    const std::size_t at = after_header.find(rule);
+    return at == std::string::npos ? "<no rows rule>"
+                                   : after_header.substr(at + rule.size());
+  }
+};
+
+Outcome Match(const std::string& data, const std::string& roster) {
+  Sandbox box;
+  box.Write("data.txt", data);
+  box.Write("list.txt", roster);
+  Outcome o;
+  o.run = box.Run("data.txt\nlist.txt\n\n");
+  o.console = ToUtf8(o.run.out);
+  if (auto file = o.run.File("data.MATCH.csv")) o.file = ToUtf8(*file);
+  return o;
+}
+
+std::string Numbers(int count, int first, const char* score = nullptr) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += std::to_string(first + i);
+    if (score != nullptr) text += std::string(",") + score;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// --- Loading ---------------------------------------------------------------
+
+TEST(Loading, CountsAndLimits) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::string roster;
+    int status;
+    std::string console_tail;  // the end of the console transcript
+  } cases[] = {
+      {"empty files", "", "", 0, MarkCount(0)},
+      {"1999 records each", Numbers(1999, 1, "1.5"), Numbers(1999, 1), 0,
+       MarkCount(1999)},
+      {"2000 mark records", Numbers(2000, 1, "1.5"), "", 3, Overflow()},
+      {"2000 roster numbers", "1,1\n", Numbers(2000, 1), 3, Overflow()},
+      {"blank lines only", "\r\n  \r\n\t\n", "\n\n", 0, MarkCount(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(c.data, c.roster);
+    EXPECT_EQ(o.run.status, c.status) << o.run.err;
+    EXPECT_EQ(o.run.err, "");
+    if (c.status == 0) {
+      EXPECT_NE(o.console.find(c.console_tail), std::string::npos);
+      EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
+    } else {
+      EXPECT_EQ(o.console.substr(o.console.size() - c.console_tail.size()),
+                c.console_tail);
+    }
+  }
+}
+
+TEST(Loading, OverflowOfTheRosterLeavesTheHeaderAlone) {
+  const Outcome o = Match("1,1\n", Numbers(2500, 1));
+  EXPECT_EQ(o.run.status, 3);
+  EXPECT_EQ(o.AfterHeader(), "");
+  EXPECT_EQ(std::count(o.file.begin(), o.file.end(), '\n'), 4);
+  EXPECT_EQ(o.console.substr(o.console.size() - (RosterPrompt() + Overflow()).size()),
+            RosterPrompt() + Overflow());
+}
+
+TEST(Loading, AnUnreadableRecordIsNamedAndWhatFollowsLeftOut) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::string roster;
+    std::string console;  // expected piece of the transcript
+    std::string rows;
+  } cases[] = {
+      {"fifth record", "1,1\n2,2\n3,3\n4,4\n5,5.0.0\n6,6\n", "1\n6\n",
+       Unreadable(5) + MarkCount(4),
+       "    1,1.000\r\n    6,K\r\n\r\n名簿になっかた番号\r\n"
+       "    2,  2.000\r\n    3,  3.000\r\n    4,  4.000\r\n"},
+      {"Japanese header line", "番号,点数\n1,1\n", "1\n", Unreadable(1) + MarkCount(0),
+       "    1,K\r\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" "1,1\n", "1\n", Unreadable(1) + MarkCount(0),
+       "    1,K\r\n"},
+      {"score carried onto a later line", "1\r\n\r\n\r\n2x,3\r\n", "1\n",
+       Unreadable(4) + MarkCount(0), "    1,K\r\n"},
+      {"roster value with a point", "1,1\n", "1\n6.30\n7\n",
+       Unreadable(2) + RosterCount(1), "    1,1.000\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(ToSjis(c.data), c.roster);
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
+    EXPECT_EQ(o.Rows(), c.rows);
+    // The run goes on to the closing text and the final wait.
+    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
+  }
+}
+
+TEST(Loading, EndOfFileEndsTheLoadSilently) {
+  // The last record stands alone without its score: the load ends there.
+  const Outcome o = Match("1,1\n2\n", "1\n2\n");
+  EXPECT_EQ(o.run.status, 0);
+  EXPECT_EQ(o.console.find("Oh No>"), std::string::npos);
+  EXPECT_NE(o.console.find(MarkCount(1)), std::string::npos);
+}
+
+// --- Rows -----------------------------------------------------------------
+
+TEST(Rows, ScoreDecidesTheRowLayout) {
+  const struct {
+    const char* score;
+    const char* row;
+  } cases[] = {
+      {"6.30", "14806,6.300"},
+      {"11.9", "14806,11.900"},
+      {"204", "14806,204.000"},
+      {"0", "14806,0.000"},
+      {"-0", "14806,-.000"},
+      {"-0.5", "14806,K"},
+      {"-9", "14806,K"},
+      {"1000", "14806,*******"},
+      {"9.9996", "14806,*****"},
+      {"99.9996", "14806,******"},
+      {"9.9994", "14806,9.999"},
+      {"inf", "14806,    Inf"},
+      {"-inf", "14806,K"},
+      {"nan", "14806,K"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    const Outcome o = Match(std::string("14806,") + c.score + "\r\n", "14806\r\n");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.Rows(), std::string(c.row) + "\r\n");
+  }
+}
+
+TEST(Rows, MatchingTakesRecordsInFileOrder) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::string roster;
+    std::string rows;  // rows and the list of numbers not on the roster
+    std::string console_list;
+  } cases[] = {
+      {"a number missing from the marks", "14806,6.3\n", "14806\n14807\n",
+       "14806,6.300\r\n14807,K\r\n", ""},
+      {"a negative score is used all the same", "14806,-2\n", "14806\n", "14806,K\r\n",
+       ""},
+      {"short and long roster numbers", "123,55.5\n123456,1\n", "123\n123456\n",
+       "  123,55.500\r\n*****,1.000\r\n", ""},
+      {"a roster number twice, one record", "7,1\n", "7\n7\n",
+       "    7,1.000\r\n    7,K\r\n", ""},
+      {"a roster number twice, two records", "7,1\n7,2\n", "7\n7\n",
+       "    7,1.000\r\n    7,2.000\r\n", ""},
+      {"two records, number once on the roster", "7,1\n7,2\n", "7\n",
+       "    7,1.000\r\n\r\n名簿になっかた番号\r\n    7,  2.000\r\n",
+       "\r\n名簿になっかた番号\r\n      7,   2.0\r\n"},
+      {"numbers 0 and below are never listed", "0,1\n-5,2\n0,3\n9,4\n", "0\n",
+       "    0,1.000\r\n\r\n名簿になっかた番号\r\n    9,  4.000\r\n",
+       "\r\n名簿になっかた番号\r\n      9,   4.0\r\n"},
+      {"an empty roster lists every number above 0", "3,3.5\n0,1\n4,12.25\n", "",
+       "\r\n名簿になっかた番号\r\n    3,  3.500\r\n    4, 12.250\r\n",
+       "\r\n名簿になっかた番号\r\n      3,   3.5\r\n      4,  12.2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(c.data, c.roster);
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.Rows(), c.rows);
+    const std::string list_end = c.console_list + Closing();
+    EXPECT_EQ(o.console.substr(o.console.size() - list_end.size()), list_end);
+  }
+}
+
+TEST(Rows, RosterNumberOfTheUsedMarkTakesAUsedRecord) {
+  // A record taken by roster number 5 carries -999 from then on, so the
+  // roster number -999 finds it before the record that was -999 in the data.
+  const Outcome o = Match("5,1\n-999,2\n", "5\n-999\n-999\n");
+  EXPECT_EQ(o.Rows(), "    5,1.000\r\n -999,1.000\r\n -999,1.000\r\n");
+}
+
+// --- Duplicates -------------------------------------------------------------
+
+std::string PairLine(int earlier, int number, const char* earlier_score, int later,
+                     const char* later_score) {
+  return Right(earlier, 8) + " 行目:" + Right(number, 7) + Right(earlier_score, 9) +
+         "   <- - ->" + Right(later, 8) + " 行目:" + Right(number, 7) +
+         Right(later_score, 9) + "\r\n";
+}
+
+std::string ConsoleBlock(int pairs, const std::string& lines) {
+  return "\r\n\r\n  重複しているマーク番号がありました：" + Right(pairs, 4) +
+         "\r\n  >> マークデータを必ず見なおして下さい。\r\n\r\n" + lines +
+         "\r\n > 重複番号のひとつ目は登録されますが、残りは名簿にない番号として取り扱われます。\r\n";
+}
+
+std::string FileBlock(int pairs, const std::string& lines) {
+  return "\r\n  マーク番号が重複していました：" + Right(pairs, 4) +
+         "\r\n  >> マークデータを必ず見なおして下さい。\r\n" + lines +
+         "\r\n > 重複番号のひとつ目は登録されますが、残りは名簿にない番号として取り扱われます。\r\n";
+}
+
+TEST(Duplicates, NoDuplicatesWriteNothing) {
+  const Outcome o = Match("1,1\n2,2\n", "1\n2\n");
+  EXPECT_EQ(o.AfterHeader(), "\r\n" + std::string(40, '=') + "\r\n    1,1.000\r\n    2,2.000\r\n");
+  EXPECT_EQ(o.console.find("重複"), std::string::npos);
+}
+
+TEST(Duplicates, EveryPairInOrder) {
+  const struct {
+    const char* what;
+    std::vector<int> numbers;  // record k carries numbers[k-1], score k
+    std::vector<std::pair<int, int>> pairs;
+  } cases[] = {
+      {"one pair", {14806, 1, 14806}, {{1, 3}}},
+      {"records 2, 5 and 9", {1, 7, 2, 3, 7, 4, 5, 6, 7}, {{2, 5}, {2, 9}, {5, 9}}},
+      {"four records", {8, 8, 8, 8}, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
+      {"two numbers", {1, 2, 1, 2}, {{1, 3}, {2, 4}}},
+      {"a pair of zeros", {0, 5, 0}, {{1, 3}}},
+      {"negative numbers", {-3, -3}, {{1, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data;
+    for (std::size_t k = 0; k < c.numbers.size(); ++k) {
+      data += std::to_string(c.numbers[k]) + "," + std::to_string(k + 1) + "\n";
+    }
+    std::string lines;
+    for (const auto& [m, o] : c.pairs) {
+      lines += PairLine(m, c.numbers[m - 1], (std::to_string(m) + ".000").c_str(), o,
+                        (std::to_string(o) + ".000").c_str());
+    }
+    const int pairs = static_cast<int>(c.pairs.size());
+    const Outcome o = Match(data, "");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_NE(o.console.find(RosterCount(0) + ConsoleBlock(pairs, lines)), std::string::npos)
+        << o.console;
+    EXPECT_EQ(o.AfterHeader().substr(0, FileBlock(pairs, lines).size() + RowsRule().size()),
+              FileBlock(pairs, lines) + RowsRule());
+  }
+}
+
+TEST(Duplicates, PairLineIsSeventyBytes) {
+  const Outcome o = Match("14806,6.3\n1,1\n14806,7\n", "14806\n");
+  const std::string line = PairLine(1, 14806, "6.300", 3, "7.000");
+  EXPECT_EQ(ToSjis(line).size(), 72u);  // 70 bytes and CR LF
+  EXPECT_NE(o.file.find(line), std::string::npos);
+  // The number is on the roster once: the later record is listed.
+  EXPECT_EQ(o.Rows(), "14806,6.300\r\n\r\n名簿になっかた番号\r\n    1,  1.000\r\n14806,  7.000\r\n");
+}
+
+TEST(Duplicates, ADuplicatedNumberNotOnTheRosterIsListed) {
+  const Outcome o = Match("4,1\n4,2\n", "9\n");
+  EXPECT_NE(o.file.find(PairLine(1, 4, "1.000", 2, "2.000")), std::string::npos);
+  EXPECT_EQ(o.Rows(), "    9,K\r\n\r\n名簿になっかた番号\r\n    4,  1.000\r\n    4,  2.000\r\n");
+}
+
+TEST(Duplicates, ElevenRecordsOfOneNumberGiveFiftyFivePairs) {
+  std::string data;
+  for (int k = 1; k <= 11; ++k) data += "42," + std::to_string(k) + "\n";
+  const Outcome o = Match(data, "42\n");
+  std::string lines;
+  for (int m = 1; m <= 11; ++m) {
+    for (int later = m + 1; later <= 11; ++later) {
+      lines += PairLine(m, 42, (std::to_string(m) + ".000").c_str(), later,
+                        (std::to_string(later) + ".000").c_str());
+    }
+  }
+  EXPECT_NE(o.console.find(ConsoleBlock(55, lines)), std::string::npos);
+  EXPECT_NE(o.file.find(FileBlock(55, lines)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestravoln::testing
