@@ -1,0 +1,616 @@
+#include "freeform/free_form_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "streams/byte_input.h"
+
+namespace kestravoln {
+namespace {
+
+constexpr std::int32_t kIntegerSentinel = -777;
+constexpr float kRealSentinel = -99.25f;
+constexpr char kMark[] = "ir";
+constexpr char kRoster[] = "i";
+
+constexpr std::uint32_t kInfinity = 0x7F800000;
+constexpr std::uint32_t kMinusInfinity = 0xFF800000;
+constexpr std::uint32_t kNan = 0x7FC00000;
+constexpr std::uint32_t kMinusNan = 0xFFC00000;
+constexpr std::uint32_t kMinusZero = 0x80000000;
+
+std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+std::string Hex(std::uint32_t bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits));
+  return text;
+}
+
+// What an item should hold after a read.
+struct Want {
+  enum How { kAny, kKept, kInteger, kReal } how;
+  std::int64_t value;  // the integer, or the real's bit pattern
+};
+constexpr Want kAny{Want::kAny, 0};
+constexpr Want kKept{Want::kKept, 0};
+constexpr Want Int(std::int32_t value) { return {Want::kInteger, value}; }
+constexpr Want RealBits(std::uint32_t bits) { return {Want::kReal, bits}; }
+Want Real(float value) { return RealBits(Bits(value)); }
+
+// One read from the start of `input`.
+struct Row {
+  std::string input;
+  std::string kinds;  // one letter per item: i integer, r real
+  ReadOutcome outcome;
+  std::vector<Want> want;
+  std::optional<std::string> rest = std::nullopt;  // bytes left afterwards
+};
+
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The input as a readable one-line text, shortened when long.
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes.substr(0, 60)) {
+    if (c == '\r') {
+      out += "[CR]";
+    } else if (c == '\n') {
+      out += "[LF]";
+    } else if (c == '\t') {
+      out += "[TAB]";
+    } else if (static_cast<unsigned char>(c) < 32 ||
+               static_cast<unsigned char>(c) > 126) {
+      out += "[" + Hex(static_cast<unsigned char>(c)).substr(8) + "]";
+    } else {
+      out += c;
+    }
+  }
+  if (bytes.size() > 60)
+    out += "... (" + std::to_string(bytes.size()) + " bytes)";
+  return out;
+}
+
+// Hands out a string in blocks, as a file would.
+struct Blocks {
+  std::string_view data;
+  std::size_t offset = 0;
+};
+
+std::ptrdiff_t FillFromBlocks(void* context, char* buffer,
+                              std::size_t capacity) {
+  auto* blocks = static_cast<Blocks*>(context);
+  const std::size_t n =
+      std::min(capacity, blocks->data.size() - blocks->offset);
+  std::copy_n(blocks->data.data() + blocks->offset, n, buffer);
+  blocks->offset += n;
+  return static_cast<std::ptrdiff_t>(n);
+}
+
+// A ByteInput over `data`: straight over the memory when `block_size` is 0,
+// else through a fill function in blocks of that size.
+class Source {
+ public:
+  Source(std::string_view data, std::size_t block_size) : blocks_{data} {
+    if (block_size == 0) {
+      input_ = std::make_unique<ByteInput>(data);
+    } else {
+      input_ =
+          std::make_unique<ByteInput>(&FillFromBlocks, &blocks_, block_size);
+    }
+  }
+  ByteInput* input() { return input_.get(); }
+  std::string Rest() {
+    std::string rest;
+    for (int c; (c = input_->Next()) != ByteInput::kEnd;)
+      rest += static_cast<char>(c);
+    return rest;
+  }
+
+ private:
+  Blocks blocks_;
+  std::unique_ptr<ByteInput> input_;
+};
+
+// The destinations of one read, preset to the sentinels.
+class Destinations {
+ public:
+  explicit Destinations(std::string_view kinds)
+      : kinds_(kinds),
+        integers_(kinds.size(), kIntegerSentinel),
+        reals_(kinds.size(), kRealSentinel) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      items_.push_back(kinds[i] == 'i' ? ReadItem::Integer(&integers_[i])
+                                       : ReadItem::Real(&reals_[i]));
+    }
+  }
+  std::span<const ReadItem> items() const { return items_; }
+
+  void Expect(std::size_t i, const Want& want) const {
+    SCOPED_TRACE("item " + std::to_string(i));
+    const bool integer = kinds_[i] == 'i';
+    switch (want.how) {
+      case Want::kAny:
+        break;
+      case Want::kKept:
+        if (integer) {
+          EXPECT_EQ(integers_[i], kIntegerSentinel);
+        } else {
+          EXPECT_EQ(Hex(Bits(reals_[i])), Hex(Bits(kRealSentinel)));
+        }
+        break;
+      case Want::kInteger:
+        ASSERT_TRUE(integer);
+        EXPECT_EQ(integers_[i], want.value);
+        break;
+      case Want::kReal:
+        ASSERT_FALSE(integer);
+        EXPECT_EQ(Hex(Bits(reals_[i])),
+                  Hex(static_cast<std::uint32_t>(want.value)));
+        break;
+    }
+  }
+
+ private:
+  std::string kinds_;
+  std::vector<std::int32_t> integers_;
+  std::vector<float> reals_;
+  std::vector<ReadItem> items_;
+};
+
+// Runs every row straight from memory and through 3-byte blocks.
+void RunRows(const std::vector<Row>& rows) {
+  for (const std::size_t block_size : {std::size_t{0}, std::size_t{3}}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(Printable(row.input) + " into " + row.kinds + " block " +
+                   std::to_string(block_size));
+      ASSERT_EQ(row.want.size(), row.kinds.size());
+      Source source(row.input, block_size);
+      Destinations destinations(row.kinds);
+      EXPECT_EQ(ReadFreeForm(source.input(), destinations.items()),
+                row.outcome);
+      for (std::size_t i = 0; i < row.want.size(); ++i) {
+        destinations.Expect(i, row.want[i]);
+      }
+      if (row.rest) {
+        EXPECT_EQ(source.Rest(), *row.rest);
+      }
+    }
+  }
+}
+
+// The scores of the sample lines.
+constexpr Want k630 = RealBits(0x40C9999A);
+constexpr Want k305 = RealBits(0x40433333);
+
+// clang-format off
+TEST(FreeFormReaderTest, WorkedExamples) {
+  RunRows({
+      {"14806, 6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14807,204\r\nX", kMark, kReadOk, {Int(14807), RealBits(0x434C0000)},
+       "X"},
+      {"14808,11.9\r\nX", kMark, kReadOk, {Int(14808), RealBits(0x413E6666)},
+       "X"},
+      {"14809,3.05", kMark, kReadOk, {Int(14809), k305}, ""},
+      {"14806\r\n14807,204\r\nX", kMark, kReadOk,
+       {Int(14806), RealBits(0x46675C00)}, "X"},
+      {"14806\r\n\r\n\t6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806,\r\n6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806\r\n,6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806,\r\n,6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806 6.30 7 8\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      // The CR after the null is still put back when the read ends, and is
+      // lost with it; the LF left is then passed as a line end.
+      {"14806,,\r\nX", kMark, kReadOk, {Int(14806), kKept}, "\nX"},
+      {",6.30\r\nX", kMark, kReadOk, {kKept, k630}, "X"},
+      {"14806/6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806\r\n", kMark, kReadEnd, {kAny, kAny}},
+      {"14806.0,6.30\r\n", kMark, kReadError, {kAny, kKept}},
+      {"6.30\r\n", kRoster, kReadError, {kAny}},
+      {"14806 and a name\r\nX", kRoster, kReadOk, {Int(14806)}, "X"},
+  });
+}
+
+TEST(FreeFormReaderTest, RecordsAndFiles) {
+  RunRows({
+      // A last line without a line end.
+      {"14809,3.05 \t, \t", kMark, kReadOk, {Int(14809), k305}, ""},
+      {"14809,3.05;", kMark, kReadOk, {Int(14809), k305}, ""},
+      {"14809,3.05,7", kMark, kReadEnd, {kAny, kAny}},
+      {"14809,3.05/", kMark, kReadEnd, {kAny, kAny}},
+      {"14809,3.05,,", kMark, kReadEnd, {kAny, kAny}},
+      {"14806", kMark, kReadEnd, {kAny, kAny}},
+      // Nothing left to read: no item is touched.
+      {"", kMark, kReadEnd, {kKept, kKept}, ""},
+      {" \t ", kMark, kReadEnd, {kKept, kKept}, ""},
+      {"\n\n  \n", kMark, kReadEnd, {kKept, kKept}, ""},
+      {"\r\n \t\r\n\r\n", kMark, kReadEnd, {kKept, kKept}, ""},
+      // Headers, a byte-order mark and a Ctrl-Z are no numbers.
+      {"\x94\xd4\x8d\x86,\x93\xbe\x93\x5f\r\n14806,6.30\r\n", kMark,
+       kReadError, {kAny, kKept}},
+      {"Number,Score\r\n14806,6.30\r\n", kMark, kReadError, {kAny, kKept}},
+      {"\xEF\xBB\xBF" "14806,6.30\r\n", kMark, kReadError, {kAny, kKept}},
+      {"\x1a", kMark, kReadError, {kAny, kKept}},
+      // Separators.
+      {"14806\t6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806;6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806 ; 6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806\r\n;6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806,1,234\r\nX", kMark, kReadOk, {Int(14806), Real(1.0f)}, "X"},
+      {"14806,6.30 14807,5.0\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"1 2 3\n", "iii", kReadOk, {Int(1), Int(2), Int(3)}, ""},
+      // Line ends, empty lines and blank lines between the values.
+      {"14806\n6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806\r\n6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806\n  \n\t\n\r\n6.30\r\nX", kMark, kReadOk, {Int(14806), k630},
+       "X"},
+      {"14806,\n\r\n\n,6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806 ,\n ,6.30\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806 \n , 6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"\n\n,14806,6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      // A slash leaves the rest of the read's items as they are.
+      {"/\nX", kMark, kReadOk, {kKept, kKept}, "X"},
+      {"/ 1 2\nX", kMark, kReadOk, {kKept, kKept}, "X"},
+      {"14806\r\n\r\n/ 5\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"1,/,3\nX", "iii", kReadOk, {Int(1), kKept, kKept}, "X"},
+      // A lone CR: a separator of its own, but no line end.
+      {"14806\r6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806\r,6.30\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"\r14806,6.30\nX", kMark, kReadOk, {kKept, Real(14806.0f)}, "X"},
+      {"14806,\r\r6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"1,2\r3,4\r5,6\r", kMark, kReadEnd, {kAny, kAny}},
+      {"1 2\r3\nX", kRoster, kReadOk, {Int(1)}, "X"},
+      {"1\r", kRoster, kReadOk, {Int(1)}, ""},
+      {"1\r\r\nX", kRoster, kReadOk, {Int(1)}, "\nX"},
+  });
+}
+
+TEST(FreeFormReaderTest, IntegerSyntax) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  RunRows({
+      {"2147483647\n", kRoster, kReadOk, {Int(2147483647)}, ""},
+      {"-2147483648\n", kRoster, kReadOk, {Int(kMin)}, ""},
+      {"2147483648\n", kRoster, kReadError, {kAny}},
+      {"-2147483649\n", kRoster, kReadError, {kAny}},
+      {"99999999999999999999999999\n", kRoster, kReadError, {kAny}},
+      {"007\n", kRoster, kReadOk, {Int(7)}, ""},
+      {"+14806\n", kRoster, kReadOk, {Int(14806)}, ""},
+      {"-0\n", kRoster, kReadOk, {Int(0)}, ""},
+      {"-17,5\n", "ii", kReadOk, {Int(-17), Int(5)}, ""},
+      {"1.5\n", kRoster, kReadError, {kAny}},
+      {".5\n", kRoster, kReadError, {kAny}},
+      {"1e5\n", kRoster, kReadError, {kAny}},
+      {"1-2\n", kRoster, kReadError, {kAny}},
+      {"1+\n", kRoster, kReadError, {kAny}},
+      {"--1\n", kRoster, kReadError, {kAny}},
+      {"- 1\n", kRoster, kReadError, {kAny}},
+      {"+\n", kRoster, kReadError, {kAny}},
+      {"-", kRoster, kReadEnd, {kAny}},
+      {"12!\n", kRoster, kReadError, {kAny}},
+      {"\"1\"\n", kRoster, kReadError, {kAny}},
+      {"\xff\n", kRoster, kReadError, {kAny}},
+      {"inf\n", kRoster, kReadError, {kAny}},
+      {"1 x\n", "ii", kReadError, {Int(1), kAny}},
+      {"1 x\n", kRoster, kReadOk, {Int(1)}, ""},
+  });
+}
+
+TEST(FreeFormReaderTest, RealSyntax) {
+  const Want k100 = Real(100.0f);
+  RunRows({
+      {"1.5+3\n", "r", kReadOk, {Real(1500.0f)}, ""},
+      {"15-1\n", "r", kReadOk, {Real(1.5f)}, ""},
+      {"2d2\n", "r", kReadOk, {Real(200.0f)}, ""},
+      {".5\n", "r", kReadOk, {Real(0.5f)}, ""},
+      {"5.\n", "r", kReadOk, {Real(5.0f)}, ""},
+      {"1E2 1e2 1D2 1d2 1Q2 1q2\n", "rrrrrr", kReadOk,
+       {k100, k100, k100, k100, k100, k100}, ""},
+      {"1e+2 1E-2 -1.5+3 +.5 -.5e1 -2.5D-1\n", "rrrrrr", kReadOk,
+       {k100, Real(0.01f), Real(-1500.0f), Real(0.5f), Real(-5.0f),
+        Real(-0.25f)}, ""},
+      {"0\n", "r", kReadOk, {RealBits(0)}, ""},
+      {"-0\n", "r", kReadOk, {RealBits(kMinusZero)}, ""},
+      {"-0.000e5\n", "r", kReadOk, {RealBits(kMinusZero)}, ""},
+      {".\n", "r", kReadError, {kAny}},
+      {"-.\n", "r", kReadError, {kAny}},
+      {".e5\n", "r", kReadError, {kAny}},
+      {"-.d5\n", "r", kReadError, {kAny}},
+      {"5E\n", "r", kReadError, {kAny}},
+      {"5E", "r", kReadEnd, {kAny}},
+      {"5e+\n", "r", kReadError, {kAny}},
+      {"5e+", "r", kReadEnd, {kAny}},
+      {"5+", "r", kReadEnd, {kAny}},
+      {"-", "r", kReadEnd, {kAny}},
+      {"+\n", "r", kReadError, {kAny}},
+      {"e5\n", "r", kReadError, {kAny}},
+      {"1.2.3\n", "r", kReadError, {kAny}},
+      {"2.*3\n", "r", kReadError, {kAny}},
+      {"-2*3\n", "r", kReadError, {kAny}},
+      {"1.5x\n", "r", kReadError, {kAny}},
+      {"5e5x\n", "r", kReadError, {kAny}},
+      {"5e5.0\n", "r", kReadError, {kAny}},
+      {"5ee5\n", "r", kReadError, {kAny}},
+      // Rounding to single precision, ties to even.
+      {"0.1 3.4028235e38 1.17549435e-38\n", "rrr", kReadOk,
+       {Real(0.1f), RealBits(0x7F7FFFFF), RealBits(0x00800000)}, ""},
+      // 1 + 2^-24 and 1 + 3 * 2^-24, halfway between neighbours.
+      {"1.000000059604644775390625\n", "r", kReadOk, {RealBits(0x3F800000)},
+       ""},
+      {"1.000000178813934326171875\n", "r", kReadOk, {RealBits(0x3F800002)},
+       ""},
+      // Overflow and underflow.
+      {"1e39\n", "r", kReadOk, {RealBits(kInfinity)}, ""},
+      {"-1e39\n", "r", kReadOk, {RealBits(kMinusInfinity)}, ""},
+      {"1e-50\n", "r", kReadOk, {RealBits(0)}, ""},
+      {"-1e-50\n", "r", kReadOk, {RealBits(kMinusZero)}, ""},
+      {"3.4028235677973366e38\n", "r", kReadOk, {RealBits(0x7F7FFFFF)}, ""},
+      {"-3.4028235677973367e38\n", "r", kReadOk, {RealBits(kMinusInfinity)},
+       ""},
+      // 2^128 - 2^103, halfway between the largest float and 2^128.
+      {"340282356779733661637539395458142568448\n", "r", kReadOk,
+       {RealBits(kInfinity)}, ""},
+      {"340282356779733661637539395458142568447\n", "r", kReadOk,
+       {RealBits(0x7F7FFFFF)}, ""},
+      {"1e-45 -1.4e-45 7e-46 7.1e-46 1e-40\n", "rrrrr", kReadOk,
+       {RealBits(1), RealBits(0x80000001), RealBits(0), RealBits(1),
+        Real(1e-40f)}, ""},
+      // 2^-150, halfway between zero and the smallest subnormal.
+      {"7.00649232162408535461864791644958065640130970938257885878534141944"
+       "895541342930300743319094181060791015625e-46\n",
+       "r", kReadOk, {RealBits(0)}, ""},
+      {"-7.0064923216240853546186479164495806564013097093825788587853414194"
+       "4895541342930300743319094181060791015625000001e-46\n",
+       "r", kReadOk, {RealBits(0x80000001)}, ""},
+  });
+}
+
+TEST(FreeFormReaderTest, InfinityAndNan) {
+  RunRows({
+      {"inf -Infinity NaN nan(x1) -nan\n", "rrrrr", kReadOk,
+       {RealBits(kInfinity), RealBits(kMinusInfinity), RealBits(kNan),
+        RealBits(kNan), RealBits(kMinusNan)}, ""},
+      {"+INF iNfInItY nan() +NAN(q_9) -NaN(abc)", "rrrrr", kReadOk,
+       {RealBits(kInfinity), RealBits(kInfinity), RealBits(kNan),
+        RealBits(kNan), RealBits(kMinusNan)}, ""},
+      {"14806,infinity,7\nX", kMark, kReadOk,
+       {Int(14806), RealBits(kInfinity)}, "X"},
+      {"infx\n", "r", kReadError, {kAny}},
+      {"infi\n", "r", kReadError, {kAny}},
+      {"infinit\n", "r", kReadError, {kAny}},
+      {"infinityy\n", "r", kReadError, {kAny}},
+      {"inf(1)\n", "r", kReadError, {kAny}},
+      {"in\n", "r", kReadError, {kAny}},
+      {"in", "r", kReadEnd, {kAny}},
+      {"-i", "r", kReadEnd, {kAny}},
+      {"na\n", "r", kReadError, {kAny}},
+      {"nan(a b)\n", "r", kReadError, {kAny}},
+      {"nan(a,b)\n", "r", kReadError, {kAny}},
+      {"nan(a\n)\n", "r", kReadError, {kAny}},
+      {"nan(x)y\n", "r", kReadError, {kAny}},
+      {"nanx\n", "r", kReadError, {kAny}},
+      {"nan)\n", "r", kReadError, {kAny}},
+      {"nan(abc", "r", kReadEnd, {kAny}},
+  });
+}
+
+TEST(FreeFormReaderTest, RepeatCounts) {
+  RunRows({
+      {"2*\r\nX", kMark, kReadOk, {kKept, kKept}, "X"},
+      {"1*14806,1*6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"3*7\r\nX", kRoster, kReadOk, {Int(7)}, "X"},
+      {"2*7\n8\n", kRoster, kReadOk, {Int(7)}, "8\n"},
+      {"0*7\n", kRoster, kReadError, {kAny}},
+      {"2*7\n", kMark, kReadError, {kAny, kKept}},
+      {"2*5\n", "ri", kReadError, {kAny, kKept}},
+      {"3*7\n", "iir", kReadError, {kAny, kAny, kKept}},
+      {"2*7\n", "ii", kReadOk, {Int(7), Int(7)}, ""},
+      {"2*-7 8\n", "iii", kReadOk, {Int(-7), Int(-7), Int(8)}, ""},
+      {"2*+5\n", "ii", kReadOk, {Int(5), Int(5)}, ""},
+      {"2*,5\n", "iii", kReadOk, {kKept, kKept, Int(5)}, ""},
+      {"3*7/\n", "iii", kReadOk, {Int(7), Int(7), Int(7)}, ""},
+      {"2*/\nX", "iii", kReadOk, {kKept, kKept, kKept}, "X"},
+      {"1 2*\n3\n", "iiii", kReadOk, {Int(1), kKept, kKept, Int(3)}, ""},
+      {"2*6.3\n", "rr", kReadOk, {Real(6.3f), Real(6.3f)}, ""},
+      {"2*-1.5 2*.5\n", "rrrr", kReadOk,
+       {Real(-1.5f), Real(-1.5f), Real(0.5f), Real(0.5f)}, ""},
+      {"2*inf 2*-nan\n", "rrrr", kReadOk,
+       {RealBits(kInfinity), RealBits(kInfinity), RealBits(kMinusNan),
+        RealBits(kMinusNan)}, ""},
+      {"200000000*7\n", kRoster, kReadOk, {Int(7)}, ""},
+      {"000000000000000000002*7\n", "ii", kReadOk, {Int(7), Int(7)}, ""},
+      {"200000001*7\n", kRoster, kReadError, {kAny}},
+      {"99999999999999999999*7\n", kRoster, kReadError, {kAny}},
+      {"0*1.5\n", "r", kReadError, {kAny}},
+      {"200000001*1\n", "r", kReadError, {kAny}},
+      {"0*", kRoster, kReadError, {kAny}},
+      {"2*", kRoster, kReadEnd, {kAny}},
+      {"2*", "r", kReadEnd, {kAny}},
+      {"2*-", "r", kReadEnd, {kAny}},
+      {"2**\n", kRoster, kReadError, {kAny}},
+      {"1*2*3\n", kRoster, kReadError, {kAny}},
+      {"2*x\n", "r", kReadError, {kAny}},
+      {"2*-\n", "r", kReadError, {kAny}},
+      {"2*1.5*\n", "r", kReadError, {kAny}},
+  });
+}
+
+TEST(FreeFormReaderTest, LongTexts) {
+  const std::string zeros(5000, '0');
+  const std::string midpoint = "1.000000059604644775390625";  // 1 + 2^-24
+  const std::string tail = Repeat(", 1.25", 20000);
+  RunRows({
+      {zeros + "7\n", kRoster, kReadOk, {Int(7)}, ""},
+      {"-" + zeros + "2147483648\n", kRoster, kReadOk,
+       {Int(std::numeric_limits<std::int32_t>::min())}, ""},
+      {zeros + "2147483648\n", kRoster, kReadError, {kAny}},
+      {zeros + "6.30\n", "r", kReadOk, {k630}, ""},
+      {"0." + zeros + "1e5001\n", "r", kReadOk, {Real(1.0f)}, ""},
+      {"0." + zeros + "1e4963\n", "r", kReadOk, {Real(1e-38f)}, ""},
+      {"0." + zeros + "1e400\n", "r", kReadOk, {RealBits(0)}, ""},
+      {"1" + zeros + "e-5000\n", "r", kReadOk, {Real(1.0f)}, ""},
+      {"1" + std::string(9999, '0') + "\n", "r", kReadOk,
+       {RealBits(kInfinity)}, ""},
+      {"1" + std::string(9999, '0') + "e-9990\n", "r", kReadOk,
+       {Real(1e9f)}, ""},
+      {"0." + std::string(10000, '9') + "\n", "r", kReadOk, {Real(1.0f)},
+       ""},
+      {"0." + std::string(300, '3') + "\n", "r", kReadOk,
+       {Real(1.0f / 3.0f)}, ""},
+      {Repeat("1234567890", 30) + "e-299\n", "r", kReadOk,
+       {Real(1.23456789012345678901f)}, ""},
+      // Digits far beyond a halfway point decide the rounding.
+      {midpoint + zeros + "\n", "r", kReadOk, {RealBits(0x3F800000)}, ""},
+      {midpoint + zeros + "1\n", "r", kReadOk, {RealBits(0x3F800001)}, ""},
+      {"1.000000059604644775390624" + std::string(9000, '9') + "\n", "r",
+       kReadOk, {RealBits(0x3F800000)}, ""},
+      // Long exponents.
+      {"1e" + zeros + "5\n", "r", kReadOk, {Real(100000.0f)}, ""},
+      {"0e99999999999999\n", "r", kReadOk, {RealBits(0)}, ""},
+      {"-0e99999999999999\n", "r", kReadOk, {RealBits(kMinusZero)}, ""},
+      {"1e99999999999999999999999\n", "r", kReadOk, {RealBits(kInfinity)},
+       ""},
+      {"-1e-99999999999999999999999\n", "r", kReadOk,
+       {RealBits(kMinusZero)}, ""},
+      {"nan(" + std::string(10000, 'a') + ")\n", "r", kReadOk,
+       {RealBits(kNan)}, ""},
+      // A long tail of further columns is passed over.
+      {"14806,6.30" + tail + "\r\nX", kMark, kReadOk, {Int(14806), k630},
+       "X"},
+      {"14806,6.30" + tail, kMark, kReadEnd, {kAny, kAny}},
+  });
+}
+// clang-format on
+
+// Reads records until the first read that is not ok; it must fail with an
+// error on `line`.
+struct ErrorLineRow {
+  std::string input;
+  std::string kinds;
+  std::int64_t line;
+};
+
+TEST(FreeFormReaderTest, ErrorLineIsWhereTheFailingValueBegins) {
+  // clang-format off
+  const std::vector<ErrorLineRow> rows = {
+      {"x\n", kMark, 1},
+      {"\xEF\xBB\xBF" "1,2\n", kMark, 1},
+      {"1,2\n3,4\n\n5,x\n", kMark, 4},
+      {"1,2\n\x1a", kMark, 2},
+      {"14806\n\nx\n", kMark, 3},
+      {"1\n\n\n2.5.5\n", kMark, 4},
+      {"1\n5e\n", kMark, 2},          // the bad character is the LF
+      {"1\n.e5\n", kMark, 2},         // no digit before the exponent
+      {"1\n99999999999\n", "ii", 2},  // out of range
+      {"1\r\n\r\n-2147483649\r\n", "ii", 3},
+      {"1\n0*5\n", "ii", 2},          // bad repeat count
+      {"1\n\n3*7\n", "iir", 3},      // repeated value meets a real
+      {"1\n\nnan(a\n)\n", kMark, 3},
+  };
+  // clang-format on
+  for (const std::size_t block_size : {std::size_t{0}, std::size_t{1}}) {
+    for (const ErrorLineRow& row : rows) {
+      SCOPED_TRACE(Printable(row.input) + " block " +
+                   std::to_string(block_size));
+      Source source(row.input, block_size);
+      Destinations destinations(row.kinds);
+      ReadOutcome outcome;
+      std::int64_t line = -1;
+      do {
+        outcome = ReadFreeForm(source.input(), destinations.items(), &line);
+      } while (outcome == kReadOk);
+      EXPECT_EQ(outcome, kReadError);
+      EXPECT_EQ(line, row.line);
+    }
+  }
+}
+
+TEST(FreeFormReaderTest, StreamForWritingOnlyIsAnError) {
+  Destinations destinations(kMark);
+  std::int64_t line = -1;
+  EXPECT_EQ(ReadFreeForm(nullptr, destinations.items(), &line), kReadError);
+  EXPECT_EQ(line, 1);
+  destinations.Expect(0, kKept);
+  destinations.Expect(1, kKept);
+}
+
+// A whole mark-data file read record by record into preset slots, straight
+// from memory and through tiny blocks.
+class WholeFileTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(WholeFileTest, ReadsEveryRecordThenEnds) {
+  const std::string file =
+      "14806, 6.30\r\n"
+      "14807,204\n"
+      "\r\n"
+      " \t \n"
+      "14808;11.9\r\n"
+      "14809,\r\n"
+      "  3.05  \n"
+      "14810,,\r\n"
+      "14811 2.5 more columns here\n"
+      ",\t1e1\r\n"
+      "14813\r\n"
+      "\n"
+      "7.5\n"
+      "14814,-0.25";
+  struct Record {
+    std::int32_t number;
+    float score;
+  };
+  const std::vector<Record> expected = {
+      {14806, 6.30f},
+      {14807, 204.0f},
+      {14808, 11.9f},
+      {14809, 3.05f},
+      {14810, kRealSentinel},
+      {14811, 2.5f},
+      {kIntegerSentinel, 10.0f},
+      {14813, 7.5f},
+      {14814, -0.25f},
+  };
+  Source source(file, GetParam());
+  std::vector<Record> read;
+  for (;;) {
+    Record slot{kIntegerSentinel, kRealSentinel};
+    const ReadItem items[] = {ReadItem::Integer(&slot.number),
+                              ReadItem::Real(&slot.score)};
+    const ReadOutcome outcome = ReadFreeForm(source.input(), items);
+    if (outcome != kReadOk) {
+      EXPECT_EQ(outcome, kReadEnd);
+      break;
+    }
+    read.push_back(slot);
+    ASSERT_LE(read.size(), expected.size());
+  }
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    EXPECT_EQ(read[i].number, expected[i].number);
+    EXPECT_EQ(Hex(Bits(read[i].score)), Hex(Bits(expected[i].score)));
+  }
+  std::int32_t number = kIntegerSentinel;
+  const ReadItem roster[] = {ReadItem::Integer(&number)};
+  EXPECT_EQ(ReadFreeForm(source.input(), roster), kReadEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, WholeFileTest,
+                         ::testing::Values(std::size_t{0}, std::size_t{1},
+                                           std::size_t{3}, std::size_t{4096}));
+
+}  // namespace
+}  // namespace kestravoln
