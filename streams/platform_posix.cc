@@ -155,6 +155,17 @@ void WriteStandardError(const char* bytes, std::size_t size) {
 std::string OutOfMemoryDescription() { return Describe(ENOMEM); }
 
 void PrepareConsole() {
+  // A closed standard stream is put on /dev/null, so that a file opened later
+  // can never take its place and receive console bytes.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
   // A console reader that went away must not end the run: the failed write
   // is dropped instead.
   ::signal(SIGPIPE, SIG_IGN);

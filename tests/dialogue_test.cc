@@ -311,6 +311,17 @@ TEST(RunEnd, UnreadableAndReadOnlyDataFiles) {
   }
 }
 
+TEST(RunEnd, ClosedStandardOutputNeverReachesTheDataFiles) {
+  Sandbox box;
+  box.Write("data.txt", kData);
+  box.Write("meibo.txt", kRoster);
+  const RunResult run = box.Run("data.txt\n\n\n", {.no_stdout = true});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(*run.File("data.txt"), kData);
+  EXPECT_EQ(*run.File("meibo.txt"), kRoster);
+  EXPECT_NE(run.File("data.MATCH.csv")->find("14810,K\r\n"), std::string::npos);
+}
+
 TEST(RunEnd, ClosedStandardInputIsEndOfInput) {
   Sandbox box;
   const RunResult run = box.Run("", {.no_stdin = true});

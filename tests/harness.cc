@@ -125,7 +125,9 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
       dup2(in, 0);
       close(in);
     }
-    if (options.stdout_to_pipe) {
+    if (options.no_stdout) {
+      close(1);
+    } else if (options.stdout_to_pipe) {
       dup2(pipe_fds[1], 1);
       close(pipe_fds[0]);
       close(pipe_fds[1]);

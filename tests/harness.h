@@ -25,6 +25,8 @@ struct RunOptions {
   bool stdout_to_pipe = false;
   // Standard input closed rather than a file.
   bool no_stdin = false;
+  // Standard output closed.
+  bool no_stdout = false;
   // Run without any capability, so permission bits hold even for root.
   bool unprivileged = false;
 };
