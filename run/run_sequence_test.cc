@@ -39,7 +39,7 @@ TEST(ResultName, IsCutAtTheFirstDot) {
 
 TEST(ResultName, FormsTheNameInTheFieldWhenItFits) {
   const std::string stem(70, 's');
-  NameField field = Typed(stem + ".abcdefghij");
+  NameField field = Typed(stem + ".abcdefghi");
   EXPECT_EQ(DeriveResultName(field, 71), stem + ".MATCH.csv");
   EXPECT_EQ(std::string(field.view()), stem + ".MATCH.csv");
 
