@@ -10,7 +10,13 @@
 
 namespace kestravoln::platform {
 
+// A descriptor on POSIX systems; on Windows the value of a HANDLE, whose
+// INVALID_HANDLE_VALUE is -1 too.
+#ifdef _WIN32
+using Handle = std::intptr_t;
+#else
 using Handle = int;
+#endif
 inline constexpr Handle kNoHandle = -1;
 
 enum class Access { kRead, kWrite, kReadWrite };

@@ -15,6 +15,7 @@
 
 #include "streams/byte_input.h"
 #include "streams/name_field.h"
+#include "streams/platform.h"
 #include "streams/runtime_failure.h"
 
 namespace kestravoln {
@@ -33,7 +34,7 @@ enum class OpenStatus { kOld, kUnknown };
 // start-up, and again by tests to start afresh.
 void ConnectConsole();
 // The same with other objects in place of standard input and output.
-void ConnectConsoleTo(int input_handle, int output_handle);
+void ConnectConsoleTo(platform::Handle input_handle, platform::Handle output_handle);
 
 // Connects `unit` to the file `name` (trailing blanks removed). kOld needs an
 // existing file, kUnknown creates a missing one. Access is read and write,

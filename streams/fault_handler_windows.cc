@@ -1,0 +1,146 @@
+// The fault handler on Windows: a short report of the fault and the active
+// calls on standard error, then the system's own end of the process.
+//
+// Access violations, illegal instructions and integer arithmetic faults come
+// as structured exceptions and are reported by the unhandled-exception
+// filter, which then hands the exception on, so that the system ends the
+// process with the exception code as its status. An abort comes through the
+// C runtime's SIGABRT, whose default action then ends the process (status 3).
+// The active calls are those CaptureStackBackTrace finds from the handler,
+// innermost first, the handler's own frames and the system's exception
+// dispatch included.
+#include <windows.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string_view>
+
+#include "streams/run_end.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+constexpr DWORD kMaxCalls = 62;  // the most CaptureStackBackTrace takes on old systems
+volatile LONG handling = 0;
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+
+void Put(std::string_view text) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  while (!text.empty()) {
+    DWORD put = 0;
+    if (!::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &put,
+                     nullptr) ||
+        put == 0) {
+      return;
+    }
+    text.remove_prefix(put);
+  }
+}
+
+// Writes "%s" slots of `pattern` from `values` without allocating.
+void PutPattern(std::string_view pattern, std::string_view first,
+                std::string_view second) {
+  std::string_view values[2] = {first, second};
+  int used = 0;
+  std::size_t from = 0;
+  for (std::size_t at = pattern.find("%s"); at != std::string_view::npos && used < 2;
+       at = pattern.find("%s", from)) {
+    Put(pattern.substr(from, at - from));
+    Put(values[used++]);
+    from = at + 2;
+  }
+  Put(pattern.substr(from));
+}
+
+std::string_view Decimal(unsigned value, char* buffer, std::size_t size) {
+  char* end = buffer + size;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && p != buffer);
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+std::string_view Hex(std::uintptr_t value, char* buffer, std::size_t size) {
+  char* end = buffer + size;
+  char* p = end;
+  do {
+    *--p = "0123456789abcdef"[value & 15];
+    value >>= 4;
+  } while (value != 0 && p - buffer > 2);
+  *--p = 'x';
+  *--p = '0';
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+// The report; false when one is being written already (a second fault).
+bool Report(std::string_view name, std::string_view text) {
+  if (::InterlockedExchange(&handling, 1) != 0) return false;
+  Put("\n");
+  PutPattern(texts::kSignalReceived, name, text);
+  Put("\n\n");
+  Put(texts::kBacktraceTitle);
+  Put("\n");
+  void* calls[kMaxCalls];
+  const USHORT count = ::CaptureStackBackTrace(0, kMaxCalls, calls, nullptr);
+  for (USHORT i = 0; i < count; ++i) {
+    char number[16], address[24];
+    Put("#");
+    Put(Decimal(i, number, sizeof number));
+    Put("  ");
+    Put(Hex(reinterpret_cast<std::uintptr_t>(calls[i]), address, sizeof address));
+    Put("\n");
+  }
+  return true;
+}
+
+LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
+  std::string_view name, text;
+  switch (exception->ExceptionRecord->ExceptionCode) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      name = texts::kSigsegvName, text = texts::kSigsegvText;
+      break;
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+      name = texts::kSigillName, text = texts::kSigillText;
+      break;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+      name = texts::kSigfpeName, text = texts::kSigfpeText;
+      break;
+    default:
+      return previous_filter != nullptr ? previous_filter(exception)
+                                        : EXCEPTION_CONTINUE_SEARCH;
+  }
+  // Reported or not, the system's own handling ends the process.
+  Report(name, text);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int signal_number) {
+  Report(texts::kSigabrtName, texts::kSigabrtText);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+}  // namespace
+
+void InstallFaultHandler() {
+  previous_filter = ::SetUnhandledExceptionFilter(&OnException);
+  std::signal(SIGABRT, &OnAbort);
+}
+
+}  // namespace kestravoln

@@ -1,0 +1,275 @@
+// The platform calls on Windows, through the system API alone.
+//
+// - File names go to the ANSI functions (CreateFileA and the like) as the
+//   bytes that were typed: on a console in code page 932 they are Shift_JIS,
+//   and the system reads them in its ANSI code page. Nothing is converted.
+// - Files and standard output are written and read untranslated (WriteFile
+//   and ReadFile): no LF is ever widened to CR LF.
+// - Standard input is read in text mode: a CR LF arrives as a LF (a CR not
+//   followed by a LF stays), and a Ctrl-Z byte (0x1A) ends the input, typed
+//   or piped alike; nothing behind it is read. Ctrl-Z then Enter on the
+//   console is thus end of input, as Windows users know it. The byte cannot
+//   occur inside a Shift_JIS character.
+// - A file's identity is its volume serial number and file index.
+#include <windows.h>
+
+#include <cstring>
+
+#include "streams/platform.h"
+
+namespace kestravoln::platform {
+namespace {
+
+constexpr char kCtrlZ = 0x1a;
+
+HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle FromHandle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+
+// The system's description of `code` in the user's language, without the
+// line ending that the system puts behind it.
+std::string Describe(DWORD code) {
+  char text[512];
+  DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "Windows error " + std::to_string(code);
+  return std::string(text, length);
+}
+
+bool NamesDirectory(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+OpenError Classify(DWORD code, const std::string& name) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return OpenError::kMissing;
+    case ERROR_ACCESS_DENIED:
+      // The system refuses to open a directory as a file with this error;
+      // the name's attributes tell the two apart.
+      return NamesDirectory(name) ? OpenError::kIsDirectory : OpenError::kDenied;
+    case ERROR_SHARING_VIOLATION:  // another program holds the file
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return OpenError::kDenied;
+    case ERROR_WRITE_PROTECT:
+      return OpenError::kReadOnlyFs;
+    default:
+      return OpenError::kOther;
+  }
+}
+
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return FileIdentity{};
+  FileIdentity id;
+  id.known = true;
+  id.device = info.dwVolumeSerialNumber;
+  id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+             info.nFileIndexLow;
+  return id;
+}
+
+// Reads what the object gives, up to `capacity` bytes: how many were read,
+// 0 at its end, -1 when the system refused the read.
+std::ptrdiff_t ReadRaw(HANDLE handle, char* buffer, std::size_t capacity) {
+  const DWORD wanted =
+      capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  DWORD got = 0;
+  if (::ReadFile(handle, buffer, wanted, &got, nullptr)) return got;
+  switch (::GetLastError()) {
+    case ERROR_BROKEN_PIPE:  // the writing end of a pipe was closed
+    case ERROR_HANDLE_EOF:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+// Standard input in text mode. A CR at the end of one read waits for the
+// first byte of the next to learn whether a LF follows it.
+struct TextModeInput {
+  bool cr_pending = false;
+  bool ended = false;  // a Ctrl-Z was met, or the object ended
+
+  std::ptrdiff_t Read(HANDLE handle, char* buffer, std::size_t capacity) {
+    if (capacity < 2) return -1;  // room is needed for a held CR
+    for (;;) {
+      if (ended) return 0;
+      // The raw bytes go one place behind the start, so that a held CR can
+      // still be put in front of them.
+      const std::ptrdiff_t got = ReadRaw(handle, buffer + 1, capacity - 1);
+      if (got <= 0) {
+        ended = true;
+        if (!cr_pending) return got;
+        cr_pending = false;
+        buffer[0] = '\r';
+        return 1;
+      }
+      std::size_t out = 0;
+      for (std::size_t in = 1; in <= static_cast<std::size_t>(got); ++in) {
+        const char byte = buffer[in];
+        if (cr_pending) {
+          cr_pending = false;
+          if (byte == '\n') {
+            buffer[out++] = '\n';
+            continue;
+          }
+          buffer[out++] = '\r';
+        }
+        if (byte == kCtrlZ) {
+          ended = true;
+          break;
+        }
+        if (byte == '\r') {
+          cr_pending = true;
+        } else {
+          buffer[out++] = byte;
+        }
+      }
+      if (out > 0 || ended) return static_cast<std::ptrdiff_t>(out);
+      // Only a CR came: read on for the byte behind it.
+    }
+  }
+};
+
+TextModeInput standard_input;
+
+}  // namespace
+
+OpenResult OpenFile(const std::string& name, Access access, bool create) {
+  DWORD desired = 0;
+  switch (access) {
+    case Access::kRead:
+      desired = GENERIC_READ;
+      break;
+    case Access::kWrite:
+      desired = GENERIC_WRITE;
+      break;
+    case Access::kReadWrite:
+      desired = GENERIC_READ | GENERIC_WRITE;
+      break;
+  }
+  OpenResult result;
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    result.error = Classify(code, name);
+    result.description = Describe(code);
+    return result;
+  }
+  if (IsDirectory(FromHandle(handle))) {
+    ::CloseHandle(handle);
+    result.error = OpenError::kIsDirectory;
+    result.description = Describe(ERROR_DIRECTORY);
+    return result;
+  }
+  result.handle = FromHandle(handle);
+  return result;
+}
+
+FileIdentity IdentityOfName(const std::string& name) {
+  // No access is asked for: the identity is read even from a file that
+  // another program holds.
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
+  const FileIdentity id = IdentityOfHandle(handle);
+  ::CloseHandle(handle);
+  return id;
+}
+
+FileIdentity IdentityOf(Handle handle) { return IdentityOfHandle(AsHandle(handle)); }
+
+bool IsRegularFile(Handle handle) {
+  return ::GetFileType(AsHandle(handle)) == FILE_TYPE_DISK && !IsDirectory(handle);
+}
+
+bool IsDirectory(Handle handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return ::GetFileInformationByHandle(AsHandle(handle), &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::int64_t FileSize(Handle handle) {
+  LARGE_INTEGER size;
+  if (!IsRegularFile(handle) || !::GetFileSizeEx(AsHandle(handle), &size)) return 0;
+  return size.QuadPart;
+}
+
+std::ptrdiff_t ReadSome(Handle handle, char* buffer, std::size_t capacity) {
+  if (handle == StandardInput()) {
+    return standard_input.Read(AsHandle(handle), buffer, capacity);
+  }
+  return ReadRaw(AsHandle(handle), buffer, capacity);
+}
+
+bool WriteAll(Handle handle, const char* bytes, std::size_t size,
+              std::string* error) {
+  while (size > 0) {
+    const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(handle), bytes, piece, &put, nullptr)) {
+      if (error != nullptr) *error = Describe(::GetLastError());
+      return false;
+    }
+    if (put == 0) {
+      if (error != nullptr) *error = Describe(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool Truncate(Handle handle, std::int64_t length, std::string* error) {
+  LARGE_INTEGER at;
+  at.QuadPart = length;
+  if (::SetFilePointerEx(AsHandle(handle), at, nullptr, FILE_BEGIN) &&
+      ::SetEndOfFile(AsHandle(handle))) {
+    return true;
+  }
+  if (error != nullptr) *error = Describe(::GetLastError());
+  return false;
+}
+
+bool Close(Handle handle, std::string* error) {
+  if (::CloseHandle(AsHandle(handle))) return true;
+  if (error != nullptr) *error = Describe(::GetLastError());
+  return false;
+}
+
+Handle StandardInput() { return FromHandle(::GetStdHandle(STD_INPUT_HANDLE)); }
+Handle StandardOutput() { return FromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+void WriteStandardError(const char* bytes, std::size_t size) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  WriteAll(FromHandle(error), bytes, size, nullptr);
+}
+
+std::string OutOfMemoryDescription() { return Describe(ERROR_NOT_ENOUGH_MEMORY); }
+
+void PrepareConsole() {
+  // A name on a drive without a medium gets the system's error, not a
+  // dialog box that waits for someone to insert a disk. A console reader
+  // that went away needs nothing: Windows has no signal for it, and the
+  // failed write is dropped by the streams.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+}  // namespace kestravoln::platform
