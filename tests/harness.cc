@@ -81,6 +81,11 @@ std::string ProgramPath() {
   return KESTRAVOLN_BINARY;
 }
 
+bool TestingWindowsBuild() {
+  const char* platform = std::getenv("KESTRAVOLN_PLATFORM");
+  return platform != nullptr && std::strcmp(platform, "windows") == 0;
+}
+
 Sandbox::Sandbox() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base ? base : "/tmp") + "/kestravoln-XXXXXX";
@@ -114,6 +119,11 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   if (options.stdout_to_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
 
   const std::string program = ProgramPath();
+  const char* runner = std::getenv("KESTRAVOLN_RUNNER");
+  if (runner != nullptr && *runner == '\0') runner = nullptr;
+  if (runner != nullptr && options.unprivileged) {
+    throw std::runtime_error("an unprivileged run cannot go through KESTRAVOLN_RUNNER");
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -144,7 +154,11 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
             "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
       _exit(121);
     }
-    execl(program.c_str(), program.c_str(), nullptr);
+    if (runner != nullptr) {
+      execl(runner, runner, program.c_str(), nullptr);
+    } else {
+      execl(program.c_str(), program.c_str(), nullptr);
+    }
     _exit(122);
   }
   RunResult result;

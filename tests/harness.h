@@ -54,8 +54,17 @@ class Sandbox {
 std::string ToUtf8(const std::string& sjis);
 std::string ToSjis(const std::string& utf8);
 
-// The path of the program under test.
+// The path of the program under test: KESTRAVOLN_BINARY when set, else the
+// program of this build. When KESTRAVOLN_RUNNER names a command (such as a
+// Windows loader), each run starts that command with the program as its one
+// argument.
 std::string ProgramPath();
+
+// True when the program under test is the Windows build
+// (KESTRAVOLN_PLATFORM=windows): the few expectations that the platform
+// decides (the date form, file names) differ, and runs that need Linux
+// itself (setpriv, /dev/full) are skipped.
+bool TestingWindowsBuild();
 
 }  // namespace kestravoln::testing
 
