@@ -1,14 +1,18 @@
 // The fault handler on Windows: a short report of the fault and the active
-// calls on standard error, then the system's own end of the process.
+// calls on standard error, then the process ends as the system ends it.
 //
 // Access violations, illegal instructions and integer arithmetic faults come
-// as structured exceptions and are reported by the unhandled-exception
-// filter, which then hands the exception on, so that the system ends the
-// process with the exception code as its status. An abort comes through the
-// C runtime's SIGABRT, whose default action then ends the process (status 3).
-// The active calls are those CaptureStackBackTrace finds from the handler,
-// innermost first, the handler's own frames and the system's exception
-// dispatch included.
+// as structured exceptions. The unhandled-exception filter reports them and
+// lets the process end with the exception code as its exit status (for
+// example 0xC0000005 for an access violation), without the system's error
+// dialog. An abort comes through the C runtime's SIGABRT, whose default
+// action then ends the process with status 3.
+//
+// The active calls are those CaptureStackBackTrace finds, innermost first.
+// For an exception the list begins at the faulting instruction (the
+// handler's own frames and the system's exception dispatch are left out when
+// the address is found among them); it ends at the first frame the system
+// cannot name.
 #include <windows.h>
 
 #include <csignal>
@@ -77,7 +81,9 @@ std::string_view Hex(std::uintptr_t value, char* buffer, std::size_t size) {
 }
 
 // The report; false when one is being written already (a second fault).
-bool Report(std::string_view name, std::string_view text) {
+// `fault_address`, when known, is where the list starts.
+bool Report(std::string_view name, std::string_view text,
+            const void* fault_address) {
   if (::InterlockedExchange(&handling, 1) != 0) return false;
   Put("\n");
   PutPattern(texts::kSignalReceived, name, text);
@@ -86,10 +92,17 @@ bool Report(std::string_view name, std::string_view text) {
   Put("\n");
   void* calls[kMaxCalls];
   const USHORT count = ::CaptureStackBackTrace(0, kMaxCalls, calls, nullptr);
-  for (USHORT i = 0; i < count; ++i) {
+  USHORT first = 0;
+  for (USHORT i = 0; i < count && fault_address != nullptr; ++i) {
+    if (calls[i] == fault_address) {
+      first = i;
+      break;
+    }
+  }
+  for (USHORT i = first; i < count && calls[i] != nullptr; ++i) {
     char number[16], address[24];
     Put("#");
-    Put(Decimal(i, number, sizeof number));
+    Put(Decimal(i - first, number, sizeof number));
     Put("  ");
     Put(Hex(reinterpret_cast<std::uintptr_t>(calls[i]), address, sizeof address));
     Put("\n");
@@ -125,13 +138,14 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
       return previous_filter != nullptr ? previous_filter(exception)
                                         : EXCEPTION_CONTINUE_SEARCH;
   }
-  // Reported or not, the system's own handling ends the process.
-  Report(name, text);
-  return EXCEPTION_CONTINUE_SEARCH;
+  // Reported or not (a fault while reporting), the process ends now with
+  // the exception code as its status.
+  Report(name, text, exception->ExceptionRecord->ExceptionAddress);
+  return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void OnAbort(int signal_number) {
-  Report(texts::kSigabrtName, texts::kSigabrtText);
+  Report(texts::kSigabrtName, texts::kSigabrtText, nullptr);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
