@@ -13,17 +13,19 @@ namespace kestravoln::testing {
 namespace {
 
 // Checks the date line of a result file for its form (the locale every
-// process starts in gives "Tue Dec 15 13:55:47 2026") and puts <DATE> in its
-// place.
+// process starts in gives "Tue Dec 15 13:55:47 2026"; the Windows C runtime
+// gives "12/15/26 13:55:47", 17 bytes) and puts <DATE> in its place.
 std::string WithCheckedDate(const std::string& file) {
   const std::size_t first = file.find("\r\n");
   const std::size_t second = file.find("\r\n", first + 2);
   if (first == std::string::npos || second == std::string::npos) return file;
   const std::string line = file.substr(first + 2, second - first - 2);
   EXPECT_EQ(line.size(), 39u) << line;
-  EXPECT_TRUE(std::regex_match(
-      line, std::regex(R"( DATE  : [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4} {6})")))
-      << line;
+  const std::regex form =
+      TestingWindowsBuild()
+          ? std::regex(R"( DATE  : [01]\d/[0-3]\d/\d\d [0-2]\d:[0-5]\d:[0-6]\d {13})")
+          : std::regex(R"( DATE  : [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4} {6})");
+  EXPECT_TRUE(std::regex_match(line, form)) << line;
   return file.substr(0, first + 2) + "<DATE>" + file.substr(second);
 }
 
@@ -97,8 +99,15 @@ TEST(Dialogue, ResultNameIsCutAtTheFirstDot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
+    std::string stored = c.typed;
+    if (TestingWindowsBuild()) {
+      // There "C:\" is a drive, and the dots that end a name are dropped:
+      // "scores." designates the file "scores".
+      if (stored.starts_with("C:\\")) continue;
+      while (stored.ends_with('.')) stored.pop_back();
+    }
     Sandbox box;
-    box.Write(c.typed, "14806,6.3\n");
+    box.Write(stored, "14806,6.3\n");
     box.Write("meibo.txt", "14806\n");
     const RunResult run = box.Run(std::string(c.typed) + "\n\n\n");
     EXPECT_EQ(run.status, 0);
@@ -262,13 +271,27 @@ TEST(RunEnd, ResultFileThatCannotBeCreatedOrWritten) {
     box.Write("data.txt", kData);
     ASSERT_EQ(symlink("/dev/full", box.Path("data.MATCH.csv").c_str()), 0);
     const RunResult run = box.Run("data.txt\n\n\n");
-    ExpectReport(run, {"", "", 2, "data.MATCH.csv", "No space left on device"});
+    if (TestingWindowsBuild()) {
+      // The system's description of a full disk, which each Windows words
+      // in its own way ("Disk full." under wine, in English).
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(std::regex_search(
+          run.err, std::regex(R"(\(unit = 2, file = 'data\.MATCH\.csv'\)\n)"
+                              R"(Runtime error: [^\r\n]*[Dd]isk[^\r\n]*\n$)")))
+          << run.err;
+    } else {
+      ExpectReport(run, {"", "", 2, "data.MATCH.csv", "No space left on device"});
+    }
     // Nothing after the announcement claims a result.
     EXPECT_EQ(ToUtf8(run.out), Opening() + MarkCount(4) + Announcement("data.MATCH.csv"));
   }
 }
 
 TEST(RunEnd, ReadOnlyResultFileIsLeftUnchanged) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows build runs under wine as this user (root), whom "
+                    "permission bits do not bind, and setpriv cannot start it";
+  }
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
   Sandbox box;
   box.Write("data.txt", kData);
@@ -280,6 +303,10 @@ TEST(RunEnd, ReadOnlyResultFileIsLeftUnchanged) {
 }
 
 TEST(RunEnd, UnreadableAndReadOnlyDataFiles) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows build runs under wine as this user (root), whom "
+                    "permission bits do not bind, and setpriv cannot start it";
+  }
   if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
   {
     SCOPED_TRACE("no access at all");
