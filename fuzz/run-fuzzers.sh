@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of a fuzz build, each for a bounded time, up to JOBS
+# of them at once.
+#
+#   fuzz/run-fuzzers.sh BUILD_DIR SECONDS JOBS [NAME...]
+#
+# NAME is free_form, console or run (default: all three). Each target works
+# on its own corpus in BUILD_DIR/fuzz-out/NAME/corpus/, seeded from
+# fuzz/corpus/NAME/, which it only reads. The log goes to
+# BUILD_DIR/fuzz-out/NAME/log; an input that shows a fault is written beside
+# it (crash-*, timeout-*, oom-*, leak-*). Exits non-zero when any target
+# found a fault.
+set -uo pipefail
+if [ $# -lt 3 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS JOBS [NAME...]" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+seconds=$2
+jobs=$3
+shift 3
+names=("$@")
+[ ${#names[@]} -eq 0 ] && names=(free_form console run)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+run_one() {
+  local name=$1 out=$build/fuzz-out/$1
+  mkdir -p "$out/corpus"
+  rm -f "$out"/crash-* "$out"/timeout-* "$out"/oom-* "$out"/leak-*
+  local options=(-max_total_time="$seconds" -print_final_stats=1
+                 -dict="$source_dir/fuzz/$name.dict" -artifact_prefix="$out/")
+  local asan=""
+  case $name in
+    free_form) options+=(-max_len=4096 -timeout=10 -use_value_profile=1) ;;
+    # Over 4096 bytes, so that lines cross the console's read-ahead block.
+    console) options+=(-max_len=8192 -timeout=10 -use_value_profile=1) ;;
+    # A run is a child process; it stops itself after 20 s. A small
+    # quarantine keeps this process, and so each fork, small.
+    run) options+=(-max_len=8192 -timeout=30); asan=quarantine_size_mb=16 ;;
+  esac
+  ASAN_OPTIONS=$asan timeout --kill-after=30 $((seconds + 300)) \
+    "$build/${name}_fuzzer" "${options[@]}" "$out/corpus" "$source_dir/fuzz/corpus/$name" \
+    >"$out/log" 2>&1
+}
+
+report() {
+  local name=$1 status=$2 log=$build/fuzz-out/$1/log
+  local runs speed
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  local last
+  last=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 |
+         grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9a-zA-Z]+')
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz $name: ok, ${runs:-?} runs (${speed:-?}/s) in ${seconds}s, $last"
+  else
+    echo "fuzz $name: FAILED (status $status), see $log"
+    grep -E 'ERROR|violated|SUMMARY|Test unit written' "$log" | head -20
+    ls "$build/fuzz-out/$name"/{crash,timeout,oom,leak}-* 2>/dev/null
+  fi
+}
+
+declare -A pid_name
+running=0
+failed=0
+reap() {
+  local done_pid status
+  wait -n -p done_pid
+  status=$?
+  running=$((running - 1))
+  report "${pid_name[$done_pid]}" "$status"
+  [ "$status" -eq 0 ] || failed=1
+}
+for name in "${names[@]}"; do
+  if [ ! -x "$build/${name}_fuzzer" ]; then
+    echo "no fuzz target $build/${name}_fuzzer" >&2
+    exit 2
+  fi
+  [ "$running" -ge "$jobs" ] && reap
+  run_one "$name" &
+  pid_name[$!]=$name
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do reap; done
+exit $failed
