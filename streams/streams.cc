@@ -86,6 +86,7 @@ bool Flush(Connection& c, std::string* error) {
 }
 
 void Deliver(Connection& c, std::string_view bytes, Statement where) {
+  if (bytes.empty()) return;
   std::string error;
   if (c.used + bytes.size() > c.block.size()) {
     if (!Flush(c, &error)) Fail(c, error, where);
