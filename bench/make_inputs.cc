@@ -1,0 +1,142 @@
+// Writes the input files of the timed scenarios, the same bytes on every run:
+//
+//   make_inputs DIR [TAIL_COLUMNS]
+//
+// DIR/normal      1999 mark records (five of their numbers twice), a roster of
+//                 1999 numbers in another order, five of them without a record
+// DIR/duplicates  1999 mark records of one number, the same roster
+// DIR/tails       the records of DIR/normal, each line carrying TAIL_COLUMNS
+//                 (default 21000) further columns, the same roster
+//
+// Each folder also gets answers.txt, the console input of one run: the two
+// file names and the final Enter.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 1999;
+constexpr int kDuplicated = 5;
+constexpr int kFirstNumber = 10001;
+
+// A fixed-seed generator, so that every machine gets the same files.
+class Sequence {
+ public:
+  std::uint32_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state_ >> 33);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+
+ private:
+  std::uint64_t state_ = 0x6b6573747261766cULL;
+};
+
+template <typename T>
+void Shuffle(std::vector<T>& items, Sequence& seq) {
+  for (int i = static_cast<int>(items.size()) - 1; i > 0; --i) {
+    std::swap(items[i], items[seq.Below(i + 1)]);
+  }
+}
+
+// Scores with two decimals, mostly below 100, some of 100 and more, some
+// below 10.
+std::string Score(Sequence& seq) {
+  const int hundredths = seq.Below(15000);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+  return text;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+      std::fclose(f) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+  }
+}
+
+void WriteScenario(const std::string& dir, const std::string& marks,
+                   const std::string& roster) {
+  MakeFolder(dir);
+  Write(dir + "/marks.txt", marks);
+  Write(dir + "/roster.txt", roster);
+  Write(dir + "/answers.txt", "marks.txt\nroster.txt\n\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [TAIL_COLUMNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const long tail_columns = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 21000;
+  MakeFolder(dir);
+  Sequence seq;
+
+  // The mark numbers: 1994 distinct ones in a shuffled order, and five of
+  // them once more at spread-out places.
+  std::vector<int> distinct;
+  for (int i = 0; i < kRecords - kDuplicated; ++i) distinct.push_back(kFirstNumber + i);
+  Shuffle(distinct, seq);
+  std::vector<int> numbers = distinct;
+  for (int k = 0; k < kDuplicated; ++k) {
+    const int again = distinct[seq.Below(static_cast<int>(distinct.size()))];
+    const int at = (k + 1) * static_cast<int>(numbers.size()) / (kDuplicated + 1);
+    numbers.insert(numbers.begin() + at, again);
+  }
+  std::vector<std::string> lines;
+  for (int number : numbers) lines.push_back(std::to_string(number) + ", " + Score(seq));
+
+  // The roster: the distinct numbers in another order and five numbers that
+  // no record carries.
+  std::vector<int> roster_numbers = distinct;
+  for (int k = 0; k < kDuplicated; ++k) roster_numbers.push_back(30001 + k);
+  Shuffle(roster_numbers, seq);
+  std::string roster;
+  for (int number : roster_numbers) roster += std::to_string(number) + "\r\n";
+
+  std::string normal;
+  for (const std::string& line : lines) normal += line + "\r\n";
+  WriteScenario(dir + "/normal", normal, roster);
+
+  std::string duplicates;
+  for (int i = 0; i < kRecords; ++i) duplicates += "14806, " + Score(seq) + "\r\n";
+  WriteScenario(dir + "/duplicates", duplicates, roster);
+
+  // Some hundreds of MB: written line by line rather than gathered first.
+  WriteScenario(dir + "/tails", "", roster);
+  std::string tail;
+  for (long c = 0; c < tail_columns; ++c) tail += ", 12.75";
+  tail += "\r\n";
+  const std::string path = dir + "/tails/marks.txt";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr;
+  for (const std::string& line : lines) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
+         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+  }
+  if (!ok || std::fclose(f) != 0) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  return 0;
+}

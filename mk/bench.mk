@@ -1,0 +1,15 @@
+# Benchmarks. They are not tests: nothing here fails on a slow machine.
+#   make bench        the program timed against its floor in three scenarios,
+#                     with the ratios and peak memory (bench/run.sh; settings
+#                     BENCH_RUNS, BENCH_CONSOLE, BENCH_DIR, BENCH_TAIL)
+#   make bench-micro  the micro-benchmarks of the x_bench.cc files
+#                     ($(BUILD)/kestravoln_bench; BENCH_FLAGS are passed on)
+BENCH_FLAGS ?=
+
+.PHONY: bench bench-micro
+
+bench: deps build
+	bash bench/run.sh $(BUILD)
+
+bench-micro: deps build
+	./$(BUILD)/kestravoln_bench $(BENCH_FLAGS)
