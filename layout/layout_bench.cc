@@ -1,0 +1,126 @@
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "layout/layout.h"
+#include "streams/name_field.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+// The values of the pair lines of one duplicated number: records 3 and 10
+// onwards, changing with every line.
+struct PairValues {
+  std::int32_t earlier = 3;
+  std::int32_t later = 10;
+  float earlier_score = 6.3f;
+  float later_score = 7.0f;
+  void Advance() {
+    later = later < 1999 ? later + 1 : 10;
+    later_score = later_score < 150.0f ? later_score + 0.25f : 0.5f;
+  }
+};
+
+// Parsing the pair-line layout, which the program does once per run.
+void BM_ParsePairLayout(benchmark::State& state) {
+  for (auto _ : state) {
+    Layout layout(texts::kDuplicatePair);
+    benchmark::DoNotOptimize(layout.items().data());
+  }
+}
+BENCHMARK(BM_ParsePairLayout);
+
+// One pair line into an in-memory target of 70 bytes: the interpreter and
+// the numeric fields alone, no stream.
+void BM_PairLineInMemory(benchmark::State& state) {
+  const Layout pair(texts::kDuplicatePair);
+  NameField field;
+  PairValues v;
+  for (auto _ : state) {
+    WriteLayout(InMemoryTarget{&field, 70}, pair,
+                {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                 std::int32_t{14806}, v.later_score});
+    benchmark::DoNotOptimize(field.bytes.data());
+    v.Advance();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PairLineInMemory);
+
+// One pair line to a stream on /dev/null, which is not a disk file: every
+// record is handed to the system with a write of its own.
+void BM_PairLineToUnbufferedStream(benchmark::State& state) {
+  const Layout pair(texts::kDuplicatePair);
+  OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
+  PairValues v;
+  for (auto _ : state) {
+    WriteLayout(kResultUnit, pair,
+                {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                 std::int32_t{14806}, v.later_score});
+    v.Advance();
+  }
+  CloseStream(kResultUnit);
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 72);
+}
+BENCHMARK(BM_PairLineToUnbufferedStream);
+
+// One pair line to a stream on a disk file, gathered in the stream's block.
+// The file is started afresh every kLinesPerFile lines, outside the timing.
+void BM_PairLineToFileStream(benchmark::State& state) {
+  constexpr int kLinesPerFile = 1 << 20;
+  const std::string name =
+      "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
+  const Layout pair(texts::kDuplicatePair);
+  OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+  PairValues v;
+  int lines = 0;
+  for (auto _ : state) {
+    WriteLayout(kResultUnit, pair,
+                {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                 std::int32_t{14806}, v.later_score});
+    v.Advance();
+    if (++lines == kLinesPerFile) {
+      state.PauseTiming();
+      CloseStream(kResultUnit);
+      std::remove(name.c_str());
+      OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+      lines = 0;
+      state.ResumeTiming();
+    }
+  }
+  CloseStream(kResultUnit);
+  std::remove(name.c_str());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 72);
+}
+BENCHMARK(BM_PairLineToFileStream);
+
+// One result row as the program writes it: composed in the work field, then
+// written with "(a)" to a stream on /dev/null.
+void BM_ResultRow(benchmark::State& state) {
+  const Layout narrow(texts::kRowNarrow);
+  const Layout line(texts::kLineLayout);
+  OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
+  NameField work;
+  std::int32_t number = 10001;
+  float score = 6.3f;
+  for (auto _ : state) {
+    InMemoryTarget row{&work, 11};
+    WriteLayout(row, narrow, {number, score});
+    WriteLayout(kResultUnit, line, {row.record()});
+    number = number < 11999 ? number + 1 : 10001;
+  }
+  CloseStream(kResultUnit);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ResultRow);
+
+}  // namespace
+}  // namespace kestravoln

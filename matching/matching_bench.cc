@@ -1,0 +1,120 @@
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "matching/mark_index.h"
+#include "matching/result_file.h"
+#include "run/records.h"
+
+namespace kestravoln {
+namespace {
+
+constexpr int kRecords = kMaxRecords - 1;  // the largest tables a run takes
+constexpr int kDuplicated = 5;
+
+// Full tables as in the largest normal run: 1999 mark records whose numbers
+// are 1994 distinct ones shuffled and five of them again, and 1999 roster
+// numbers in another order, five of them without a record.
+struct Tables {
+  MarkTable marks;
+  RosterTable roster;
+
+  Tables() {
+    std::mt19937 random(20151126);
+    std::vector<std::int32_t> numbers;
+    for (int i = 0; i < kRecords - kDuplicated; ++i) numbers.push_back(10001 + i);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    std::vector<std::int32_t> roster_numbers = numbers;
+    for (int k = 0; k < kDuplicated; ++k) {
+      numbers.push_back(numbers[random() % numbers.size()]);
+      roster_numbers.push_back(30001 + k);
+    }
+    std::shuffle(roster_numbers.begin(), roster_numbers.end(), random);
+    for (int i = 0; i < kRecords; ++i) {
+      marks.slots[i] = {numbers[i], static_cast<float>(random() % 15000) / 100.0f};
+      roster.slots[i].number = roster_numbers[i];
+    }
+    marks.count = roster.count = kRecords;
+  }
+};
+
+// Matching as a nested search, each roster entry scanning the mark table
+// from the start: the plain algorithm, here only as a measure of what the
+// index saves.
+void NestedMatch(MarkTable& marks, RosterTable& roster) {
+  for (int m = 0; m < roster.count; ++m) {
+    roster.slots[m].score = kAbsentScore;
+    for (int o = 0; o < marks.count; ++o) {
+      if (marks.slots[o].number == roster.slots[m].number) {
+        roster.slots[m].score = marks.slots[o].score;
+        marks.slots[o].number = kUsedMark;
+        break;
+      }
+    }
+  }
+}
+
+void BM_BuildMarkIndex(benchmark::State& state) {
+  static const Tables tables;
+  static MarkIndex index;
+  for (auto _ : state) {
+    index.Build(tables.marks);
+    benchmark::DoNotOptimize(index.PairCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_BuildMarkIndex);
+
+// The index built once, then 1999 roster numbers matched through it. Each
+// iteration starts from fresh copies of the tables (matching marks records
+// used), and that copy is part of the time.
+void BM_MatchRosterThroughIndex(benchmark::State& state) {
+  static const Tables tables;
+  static Tables work;
+  static MarkIndex index;
+  index.Build(tables.marks);
+  for (auto _ : state) {
+    work.marks = tables.marks;
+    work.roster = tables.roster;
+    MatchRoster(work.marks, index, work.roster);
+    benchmark::DoNotOptimize(work.roster.slots.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_MatchRosterThroughIndex);
+
+// Building the index and matching, as a run does.
+void BM_IndexAndMatch(benchmark::State& state) {
+  static const Tables tables;
+  static Tables work;
+  static MarkIndex index;
+  for (auto _ : state) {
+    work.marks = tables.marks;
+    work.roster = tables.roster;
+    index.Build(work.marks);
+    MatchRoster(work.marks, index, work.roster);
+    benchmark::DoNotOptimize(work.roster.slots.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_IndexAndMatch);
+
+// The same 1999 by 1999 as a nested search, for comparison.
+void BM_MatchRosterNestedSearch(benchmark::State& state) {
+  static const Tables tables;
+  static Tables work;
+  for (auto _ : state) {
+    work.marks = tables.marks;
+    work.roster = tables.roster;
+    NestedMatch(work.marks, work.roster);
+    benchmark::DoNotOptimize(work.roster.slots.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_MatchRosterNestedSearch);
+
+}  // namespace
+}  // namespace kestravoln
