@@ -3,25 +3,30 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace kestravoln::testing {
 namespace {
 
+// Reads a whole file in one piece: some runs leave files of 100 MB and more.
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
 }
 
 std::string Convert(const std::string& bytes, const char* to, const char* from) {
@@ -115,8 +120,15 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
     in << input;
   }
+  const bool quits = options.stdout_reader_quits_after >= 0;
+  const bool to_pipe = options.stdout_to_pipe || quits;
   int pipe_fds[2] = {-1, -1};
-  if (options.stdout_to_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  if (to_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  if (quits && options.stdout_reader_quits_after == 0) {
+    // No reader from the start: every write the program makes is refused.
+    close(pipe_fds[0]);
+    pipe_fds[0] = -1;
+  }
 
   const std::string program = ProgramPath();
   const char* runner = std::getenv("KESTRAVOLN_RUNNER");
@@ -131,24 +143,30 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     if (options.no_stdin) {
       close(0);
     } else {
-      const int in = open(in_path.c_str(), O_RDONLY);
+      const std::string& from = options.stdin_path.empty() ? in_path : options.stdin_path;
+      const int in = open(from.c_str(), O_RDONLY);
       dup2(in, 0);
       close(in);
     }
     if (options.no_stdout) {
       close(1);
-    } else if (options.stdout_to_pipe) {
+    } else if (to_pipe) {
       dup2(pipe_fds[1], 1);
-      close(pipe_fds[0]);
+      if (pipe_fds[0] >= 0) close(pipe_fds[0]);
       close(pipe_fds[1]);
     } else {
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const std::string& to = options.stdout_path.empty() ? out_path : options.stdout_path;
+      const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       dup2(out, 1);
       close(out);
     }
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(err, 2);
-    close(err);
+    if (options.no_stderr) {
+      close(2);
+    } else {
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(err, 2);
+      close(err);
+    }
     if (options.unprivileged) {
       execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
             "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
@@ -162,26 +180,32 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     _exit(122);
   }
   RunResult result;
-  if (options.stdout_to_pipe) {
+  if (to_pipe) {
     close(pipe_fds[1]);
     char buffer[65536];
-    for (;;) {
-      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    const std::size_t limit = quits ? static_cast<std::size_t>(options.stdout_reader_quits_after)
+                                    : std::string::npos;
+    while (pipe_fds[0] >= 0 && result.out.size() < limit) {
+      const ssize_t got = read(pipe_fds[0], buffer, std::min(sizeof buffer, limit - result.out.size()));
       if (got > 0) {
         result.out.append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {
         break;
       }
     }
-    close(pipe_fds[0]);
+    if (pipe_fds[0] >= 0) close(pipe_fds[0]);
   }
   int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                          : 128 + WTERMSIG(wait_status);
-  if (!options.stdout_to_pipe) result.out = ReadAll(out_path);
-  result.err = ReadAll(err_path);
+  result.peak_rss_kb = usage.ru_maxrss;
+  if (!to_pipe && options.stdout_path.empty() && !options.no_stdout) {
+    result.out = ReadAll(out_path);
+  }
+  if (!options.no_stderr) result.err = ReadAll(err_path);
   if (DIR* d = opendir(dir_.c_str())) {
     while (dirent* e = readdir(d)) {
       const std::string name = e->d_name;

@@ -16,6 +16,9 @@ struct RunResult {
   std::string err;   // standard error
   int status = -1;   // exit status, or 128 + signal
   std::map<std::string, std::string> files;  // the folder afterwards
+  // The peak resident memory of the run's process in KiB; it counts what
+  // the test process had resident when it started the run.
+  long peak_rss_kb = 0;
   // A file's bytes, or nullopt when it does not exist.
   std::optional<std::string> File(const std::string& name) const;
 };
@@ -27,6 +30,16 @@ struct RunOptions {
   bool no_stdin = false;
   // Standard output closed.
   bool no_stdout = false;
+  // Standard input from this path (a directory, a device) rather than a file
+  // holding the input.
+  std::string stdin_path = {};
+  // Standard output to this path (such as /dev/full); `out` stays empty.
+  std::string stdout_path = {};
+  // Standard output to a pipe whose reader takes this many bytes and then
+  // closes its end, 0 before the program starts; `out` holds what it took.
+  int stdout_reader_quits_after = -1;
+  // Standard error closed.
+  bool no_stderr = false;
   // Run without any capability, so permission bits hold even for root.
   bool unprivileged = false;
 };
