@@ -20,60 +20,10 @@ constexpr int kMaxFloatIntegerDigits =
 // the point and up to kMaxWidth decimals.
 constexpr int kFixedTextSize = kMaxFloatIntegerDigits + 1 + kMaxWidth;
 
+// Room for "-" and the ten digits of the largest 32-bit magnitude.
+constexpr int kIntegerTextSize = 11;
+
 void FillAsterisks(int width, char* out) { std::memset(out, '*', width); }
-
-// A field that does not fit: asterisks, and the field is written.
-bool Overflow(int width, char* out) {
-  FillAsterisks(width, out);
-  return true;
-}
-
-// Powers of ten up to the largest number of decimals that the exact path
-// below handles: 5^12 takes 28 bits, so a float (24 significant bits) times
-// any of them is exact in a double (53 bits).
-constexpr int kMaxExactDigits = 12;
-constexpr double kPowersOfTen[kMaxExactDigits + 1] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-
-// The fixed-point field of `magnitude` (a widened float, not negative),
-// written from its last byte backwards. Returns false, having written
-// nothing, when the value times 10^digits is not an exact double below 2^53;
-// the caller then takes the text from to_chars. Rounding is to nearest with
-// ties to even, on the exact scaled value, which is what to_chars does; the
-// field is then laid out as for to_chars' text (see FormatFixed).
-bool WriteExactFixed(double magnitude, bool negative, int width, int digits,
-                     char* out) {
-  if (digits > kMaxExactDigits) return false;
-  const double scaled = magnitude * kPowersOfTen[digits];  // exact
-  if (!(scaled < 0x1p53)) return false;
-  auto units = static_cast<std::uint64_t>(scaled);  // the integer part
-  const double rest = scaled - static_cast<double>(units);  // exact
-  if (rest > 0.5 || (rest == 0.5 && (units & 1) != 0)) ++units;
-
-  // Decimals, point, integer digits (none for zero) and sign must all fit.
-  char* p = out + width;
-  for (int i = 0; i < digits; ++i) {
-    if (p == out) return Overflow(width, out);
-    *--p = static_cast<char>('0' + units % 10);
-    units /= 10;
-  }
-  if (p == out) return Overflow(width, out);
-  *--p = '.';
-  if (units == 0) {
-    // A zero integer part shows only when a position is left for it.
-    if (p - out > (negative ? 1 : 0)) *--p = '0';
-  }
-  for (; units != 0; units /= 10) {
-    if (p == out) return Overflow(width, out);
-    *--p = static_cast<char>('0' + units % 10);
-  }
-  if (negative) {
-    if (p == out) return Overflow(width, out);
-    *--p = '-';
-  }
-  std::memset(out, ' ', static_cast<std::size_t>(p - out));
-  return true;
-}
 
 // Writes `text` right-aligned in `width` bytes, or asterisks when it is
 // longer than the field.
@@ -108,20 +58,11 @@ void FormatInteger(std::int32_t value, int width, char* out) {
   const std::uint32_t magnitude = negative
                                       ? 0u - static_cast<std::uint32_t>(value)
                                       : static_cast<std::uint32_t>(value);
-  // The digits from the last byte backwards, then the sign; asterisks as
-  // soon as one does not fit.
-  std::uint32_t rest = magnitude;
-  char* p = out + width;
-  do {
-    if (p == out) return FillAsterisks(width, out);
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) {
-    if (p == out) return FillAsterisks(width, out);
-    *--p = '-';
-  }
-  std::memset(out, ' ', static_cast<std::size_t>(p - out));
+  char text[kIntegerTextSize];
+  char* digits = text;
+  if (negative) *digits++ = '-';
+  const auto result = std::to_chars(digits, text + sizeof text, magnitude);
+  WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
 }
 
 void FormatFixed(float value, int width, int digits, char* out) {
@@ -131,11 +72,9 @@ void FormatFixed(float value, int width, int digits, char* out) {
   }
   const bool negative = std::signbit(value);
 
-  // Widening to double is exact, and both ways of getting the digits round
-  // the exact value correctly with ties to even, so the stored float decides
-  // them. Most values take the exact path; the others ask to_chars.
+  // Widening to double is exact, and to_chars rounds the exact value
+  // correctly with ties to even, so the stored float decides the digits.
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (WriteExactFixed(magnitude, negative, width, digits, out)) return;
   char text[kFixedTextSize];
   const auto result = std::to_chars(text, text + sizeof text, magnitude,
                                     std::chars_format::fixed, digits);
