@@ -1,6 +1,7 @@
 #include "layout/layout.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "layout/numeric_field.h"
@@ -203,6 +204,31 @@ void DescribeItems(const std::vector<LayoutItem>& items, std::string* out) {
   }
 }
 
+// The record under construction: its bytes gathered in a buffer that only
+// grows, kept from one statement to the next, so that a record costs no
+// allocation once the longest one has been seen. The buffer is never empty,
+// so even an empty record has bytes that are not null.
+class Record {
+ public:
+  void Clear() { size_ = 0; }
+  // Makes room for `n` more bytes at the end and returns where they go.
+  char* Extend(std::size_t n) {
+    if (n > bytes_.size() - size_) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    char* at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+  }
+  void AppendBlanks(std::size_t n) { std::memset(Extend(n), ' ', n); }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::vector<char> bytes_ = std::vector<char>(256);
+  std::size_t size_ = 0;
+};
+
 // Where the records of a statement go.
 class RecordSink {
  public:
@@ -216,9 +242,9 @@ class RecordSink {
 // Walks a layout's items with the statement's values.
 class Walker {
  public:
-  Walker(LayoutValues values, RecordSink* sink, std::string* record)
+  Walker(LayoutValues values, RecordSink* sink, Record* record)
       : next_(values.begin()), end_(values.end()), sink_(sink), record_(record) {
-    record_->clear();
+    record_->Clear();
   }
 
   void Run(const Layout& layout) {
@@ -233,7 +259,7 @@ class Walker {
       Break();
       start = layout.restart();
     }
-    sink_->EndStatement(*record_, hold_);
+    sink_->EndStatement(record_->view(), hold_);
   }
 
  private:
@@ -270,25 +296,24 @@ class Walker {
 
   void Break() {
     pending_blanks_ = 0;
-    sink_->EndRecord(*record_);
-    record_->clear();
+    sink_->EndRecord(record_->view());
+    record_->Clear();
   }
 
   void WritePendingBlanks() {
-    record_->append(pending_blanks_, ' ');
+    if (pending_blanks_ == 0) return;
+    record_->AppendBlanks(pending_blanks_);
     pending_blanks_ = 0;
   }
 
   void Emit(std::string_view bytes) {
     WritePendingBlanks();
-    record_->append(bytes);
+    record_->Append(bytes);
   }
 
   char* Reserve(int width) {
     WritePendingBlanks();
-    const std::size_t at = record_->size();
-    record_->resize(at + static_cast<std::size_t>(width));
-    return record_->data() + at;
+    return record_->Extend(static_cast<std::size_t>(width));
   }
 
   void Field(const LayoutItem& item, const LayoutValue& value) {
@@ -314,7 +339,7 @@ class Walker {
   LayoutValues::iterator next_;
   LayoutValues::iterator end_;
   RecordSink* sink_;
-  std::string* record_;
+  Record* record_;
   std::size_t pending_blanks_ = 0;
   bool hold_ = false;
 };
@@ -362,8 +387,8 @@ class InMemorySink : public RecordSink {
 };
 
 // The record under construction; one statement runs at a time.
-std::string& RecordBuffer() {
-  static std::string record;
+Record& RecordBuffer() {
+  static Record record;
   return record;
 }
 
@@ -394,10 +419,11 @@ void WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues value
 
 void WriteFreeForm(int unit, std::initializer_list<std::string_view> texts,
                    Statement where) {
-  std::string& record = RecordBuffer();
-  record.assign(1, ' ');
-  for (std::string_view text : texts) record.append(text);
-  WriteRecord(unit, record, where);
+  Record& record = RecordBuffer();
+  record.Clear();
+  record.AppendBlanks(1);
+  for (std::string_view text : texts) record.Append(text);
+  WriteRecord(unit, record.view(), where);
   EndOutputStatement(unit, where);
 }
 
