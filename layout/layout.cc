@@ -364,6 +364,25 @@ class StreamSink : public RecordSink {
   Statement where_;
 };
 
+// Two streams that take the same records, each in turn.
+class TwoStreamSink : public RecordSink {
+ public:
+  TwoStreamSink(int first, int second, Statement where)
+      : first_(first, where), second_(second, where) {}
+  void EndRecord(std::string_view record) override {
+    first_.EndRecord(record);
+    second_.EndRecord(record);
+  }
+  void EndStatement(std::string_view record, bool hold) override {
+    first_.EndStatement(record, hold);
+    second_.EndStatement(record, hold);
+  }
+
+ private:
+  StreamSink first_;
+  StreamSink second_;
+};
+
 class InMemorySink : public RecordSink {
  public:
   InMemorySink(InMemoryTarget target, Statement where)
@@ -408,6 +427,12 @@ std::string Layout::Describe() const {
 void WriteLayout(int unit, const Layout& layout, LayoutValues values,
                  Statement where) {
   StreamSink sink(unit, where);
+  Walker(values, &sink, &RecordBuffer()).Run(layout);
+}
+
+void WriteLayoutToBoth(int first, int second, const Layout& layout,
+                       LayoutValues values, Statement where) {
+  TwoStreamSink sink(first, second, where);
   Walker(values, &sink, &RecordBuffer()).Run(layout);
 }
 

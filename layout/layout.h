@@ -88,6 +88,11 @@ struct InMemoryTarget {
 // One output statement on stream `unit`.
 void WriteLayout(int unit, const Layout& layout, LayoutValues values = {},
                  Statement where = Statement());
+// The same output statement on stream `first`, then on stream `second`, with
+// the records composed only once: each record is handed to `first`, then to
+// `second`. For a layout of one record this is exactly the two statements.
+void WriteLayoutToBoth(int first, int second, const Layout& layout,
+                       LayoutValues values = {}, Statement where = Statement());
 // One output statement into an in-memory target. Output past its length
 // fails with "End of record"; bytes of the record left unwritten become
 // blanks, bytes of the field behind it keep their content.

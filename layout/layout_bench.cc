@@ -71,6 +71,41 @@ void BM_PairLineToUnbufferedStream(benchmark::State& state) {
 }
 BENCHMARK(BM_PairLineToUnbufferedStream);
 
+// One pair line as the duplicate report writes it: composed once, then
+// handed to a stream on /dev/null (a write of its own) and to a stream on a
+// disk file (gathered in its block). The file is started afresh every
+// kLinesPerFile lines, outside the timing.
+void BM_PairLineToBothStreams(benchmark::State& state) {
+  constexpr int kLinesPerFile = 1 << 20;
+  const std::string name =
+      "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
+  const Layout pair(texts::kDuplicatePair);
+  OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
+  OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+  PairValues v;
+  int lines = 0;
+  for (auto _ : state) {
+    WriteLayoutToBoth(kMarkDataUnit, kResultUnit, pair,
+                      {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                       std::int32_t{14806}, v.later_score});
+    v.Advance();
+    if (++lines == kLinesPerFile) {
+      state.PauseTiming();
+      CloseStream(kResultUnit);
+      std::remove(name.c_str());
+      OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+      lines = 0;
+      state.ResumeTiming();
+    }
+  }
+  CloseStream(kResultUnit);
+  CloseStream(kMarkDataUnit);
+  std::remove(name.c_str());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * 2 * 72);
+}
+BENCHMARK(BM_PairLineToBothStreams);
+
 // One pair line to a stream on a disk file, gathered in the stream's block.
 // The file is started afresh every kLinesPerFile lines, outside the timing.
 void BM_PairLineToFileStream(benchmark::State& state) {

@@ -33,8 +33,8 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
       const MarkRecord& later = marks.slots[o];
       const LayoutValues values = {std::int32_t{m + 1}, earlier.number, earlier.score,
                                    std::int32_t{o + 1}, later.number, later.score};
-      WriteLayout(kConsoleOutput, pair_line, values);
-      WriteLayout(kResultUnit, pair_line, values);
+      // One record, the same on both: composed once, written to each.
+      WriteLayoutToBoth(kConsoleOutput, kResultUnit, pair_line, values);
     }
   }
   WriteLayout(kConsoleOutput, closing);
