@@ -1,5 +1,6 @@
 // Runs under hostile conditions, driven through the real program: a console
-// that goes away or fills up, standard error closed, typed input that ends
+// that goes away or fills up, standard error closed, a result file on a disk
+// that fills up (as root, in a mount namespace), typed input that ends
 // inside a line or cannot be read, data files with lines of a hundred
 // megabytes, and a mark file whose every record carries the same number.
 //
@@ -11,12 +12,15 @@
 //
 // The sanitizer build runs the same tests on smaller inputs (16 MiB lines,
 // 300 records of one number), as its program is many times slower.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -136,6 +140,63 @@ TEST(Hostile, ClosedStandardErrorStillEndsWithTheFailureStatus) {
   EXPECT_EQ(Lines(result).size(), 4u);
   ExpectEveryLineEndsInCrLf(result);
   EXPECT_EQ(result.find("Runtime error"), std::string::npos);
+}
+
+// A file system of `kib` KiB mounted on `path` in a mount namespace of this
+// test process alone, which the program it starts shares. Needs root.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, int kib) : path_(path) {
+    mkdir(path.c_str(), 0777);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return;
+    }
+    const std::string size = "size=" + std::to_string(kib) + "k,mode=0777";
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(Hostile, ResultFileOnADiskThatFillsUp) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "the disk's message is the Windows system's";
+  const struct {
+    const char* what;
+    int disk_kib;
+    int records;  // of one number: the pairs make the result file long
+  } cases[] = {
+      // The held block is refused when the file is closed.
+      {"full before the end", 16, 40},
+      // A full block is refused while the pairs are written.
+      {"full in the middle", 64, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    SmallDisk disk(box.Path("disk"), c.disk_kib);
+    if (!disk.mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
+    std::string data;
+    for (int i = 0; i < c.records; ++i) data += "14806,1\r\n";
+    box.Write("disk/data.txt", data);
+    box.Write("meibo.txt", "14806\r\n");
+    const RunResult run = box.Run("disk/data.txt\n\n\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("At line \\d+ of file [a-z_/]+\\.cc \\(unit = 2, file = "
+                            "'disk/data\\.MATCH\\.csv'\\)\n"
+                            "Runtime error: No space left on device\n")))
+        << run.err;
+    // Nothing claims a result, and the mark data are untouched.
+    EXPECT_EQ(ToUtf8(run.out).find(Closing()), std::string::npos);
+    std::ifstream in(box.Path("disk/data.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+  }
 }
 
 // --- Typed input that ends inside a line or cannot be read ----------------
