@@ -213,7 +213,7 @@ class Record {
   void Clear() { size_ = 0; }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
-    if (n > bytes_.size() - size_) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    if (n > bytes_.size() - size_) Grow(n);
     char* at = bytes_.data() + size_;
     size_ += n;
     return at;
@@ -225,6 +225,11 @@ class Record {
   std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
+  // Kept out of line, so that Extend stays small enough to be inlined.
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+  }
+
   std::vector<char> bytes_ = std::vector<char>(256);
   std::size_t size_ = 0;
 };
