@@ -1,5 +1,6 @@
 #include "layout/numeric_field.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,7 +66,11 @@ void FormatInteger(std::int32_t value, int width, char* out) {
   WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
 }
 
-void FormatFixed(float value, int width, int digits, char* out) {
+namespace {
+
+// The fixed-point field itself; FormatFixed below adds the memory of recent
+// fields.
+void ComposeFixed(float value, int width, int digits, char* out) {
   if (!std::isfinite(value)) {
     FormatNonFinite(value, width, out);
     return;
@@ -109,6 +114,44 @@ void FormatFixed(float value, int width, int digits, char* out) {
   p += integer_length;
   *p++ = '.';
   std::memcpy(p, text + text_length - digits, digits);
+}
+
+// Recent fixed-point fields, by value, width and decimals. to_chars is the
+// costly part of a field, and a run writes the same scores again and again:
+// with one number in every record, each record's score stands in some two
+// thousand pair lines. Direct-mapped on the value's bits; a slot remembers
+// the last field that fell on it.
+constexpr int kMaxRememberedWidth = 16;
+constexpr int kRememberedFieldsLog2 = 12;
+
+struct RememberedField {
+  std::uint32_t bits = 0;
+  std::uint8_t width = 0;  // 0: the slot is empty
+  std::uint8_t digits = 0;
+  char bytes[kMaxRememberedWidth];
+};
+
+RememberedField remembered_fields[1 << kRememberedFieldsLog2];
+
+}  // namespace
+
+void FormatFixed(float value, int width, int digits, char* out) {
+  if (width > kMaxRememberedWidth) {
+    ComposeFixed(value, width, digits, out);
+    return;
+  }
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  RememberedField& slot =
+      remembered_fields[(bits * 2654435761u) >> (32 - kRememberedFieldsLog2)];
+  if (slot.width == width && slot.digits == digits && slot.bits == bits) {
+    std::memcpy(out, slot.bytes, static_cast<std::size_t>(width));
+    return;
+  }
+  ComposeFixed(value, width, digits, out);
+  slot.bits = bits;
+  slot.width = static_cast<std::uint8_t>(width);
+  slot.digits = static_cast<std::uint8_t>(digits);
+  std::memcpy(slot.bytes, out, static_cast<std::size_t>(width));
 }
 
 }  // namespace kestravoln
