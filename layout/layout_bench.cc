@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,9 @@ namespace kestravoln {
 namespace {
 
 // The values of the pair lines of one duplicated number: records 3 and 10
-// onwards, changing with every line.
+// onwards, changing with every line. The scores come round again after 600
+// lines, as a run's scores do, so most fixed-point fields are remembered
+// ones (see BM_PairLineInMemoryFreshScores for the other case).
 struct PairValues {
   std::int32_t earlier = 3;
   std::int32_t later = 10;
@@ -52,6 +55,24 @@ void BM_PairLineInMemory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PairLineInMemory);
+
+// The same with scores that never come again, so that no fixed-point field
+// can be taken from the fields remembered before: every field is converted.
+void BM_PairLineInMemoryFreshScores(benchmark::State& state) {
+  const Layout pair(texts::kDuplicatePair);
+  NameField field;
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(6.3f);
+  for (auto _ : state) {
+    const float earlier_score = std::bit_cast<float>(bits++);
+    const float later_score = std::bit_cast<float>(bits++);
+    WriteLayout(InMemoryTarget{&field, 70}, pair,
+                {std::int32_t{3}, std::int32_t{14806}, earlier_score,
+                 std::int32_t{10}, std::int32_t{14806}, later_score});
+    benchmark::DoNotOptimize(field.bytes.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PairLineInMemoryFreshScores);
 
 // One pair line to a stream on /dev/null, which is not a disk file: every
 // record is handed to the system with a write of its own.
