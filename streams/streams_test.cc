@@ -178,6 +178,20 @@ TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
   EXPECT_EQ(ScratchDir::Read(file), expected);
 }
 
+// Found by the run fuzzer: an empty record or held line whose bytes have no
+// storage behind them (a null pointer with length 0) must not be copied.
+TEST(FileOutput, EmptyPiecesWithoutStorage) {
+  ScratchDir dir;
+  const std::string file = dir.Path("empty.csv");
+  ConnectConsole();
+  OpenStream(kResultUnit, file, OpenStatus::kUnknown);
+  WriteRecord(kResultUnit, std::string_view());
+  HoldRecord(kResultUnit, std::string_view());
+  WriteRecord(kResultUnit, "after");
+  CloseStream(kResultUnit);
+  EXPECT_EQ(ScratchDir::Read(file), "\r\nafter\r\n");
+}
+
 TEST(FileOutput, ADiskThatRefusesTheBytesEndsTheRun) {
   ConnectConsole();
   OpenStream(kResultUnit, "/dev/full", OpenStatus::kUnknown);
