@@ -5,7 +5,8 @@
 #   bench/run.sh [BUILD]      (make bench; BUILD defaults to build)
 #
 # Settings, from the environment:
-#   BENCH_RUNS     timed runs per command (default 10)
+#   BENCH_RUNS     timed runs per command (default 10), taken in rounds of
+#                  one run each, program and floor taking turns at going first
 #   BENCH_CONSOLE  where console output goes: null (/dev/null, the default)
 #                  or pipe (a pipe that hyperfine reads and discards)
 #   BENCH_DIR      where the inputs and outputs go (default BUILD/bench)
@@ -22,7 +23,9 @@
 #               to the file and as much to the console. Floor: the same.
 #   tails       the normal records, each line carrying a long tail of further
 #               columns. Floor: wc -l on the mark file.
-# Every run includes its process start-up, on both sides.
+# Every run includes its process start-up, on both sides. The table gives
+# the mean and standard deviation of each side, the ratio of the means and,
+# less sensitive to a disturbed run, the ratio of the medians.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -91,28 +94,53 @@ measure() {
   local s=$1 repeat=$2 floor_cmd=$3 target=$4
   local d=$work/$s
   local prog_cmd="'$program' <answers.txt"
+  local prog_run floor_run
+  prog_run=$(repeated "$d" "$repeat" "$prog_cmd")
+  floor_run=$(repeated "$d" "$repeat" "$floor_cmd")
   echo
-  echo "== $s"
-  hyperfine --style basic --warmup 1 --runs "$runs" --output "$console" \
-    --prepare "rm -f '$d/marks.MATCH.csv' '$d/floor.csv'" \
-    --export-csv "$work/$s.csv" \
-    -n program "$(repeated "$d" "$repeat" "$prog_cmd")" \
-    -n floor "$(repeated "$d" "$repeat" "$floor_cmd")"
+  echo "== $s: $runs rounds"
+  # Rounds of one run each, the program and the floor taking turns at going
+  # first, so that a machine that slows down or speeds up meanwhile weighs
+  # on both alike. The first round only warms up.
+  : >"$work/$s.times"
+  local round
+  for ((round = 0; round <= runs; round++)); do
+    local first=(-n program "$prog_run") second=(-n floor "$floor_run")
+    if ((round % 2 == 1)); then
+      first=(-n floor "$floor_run")
+      second=(-n program "$prog_run")
+    fi
+    hyperfine --style none --runs 1 --output "$console" \
+      --prepare "rm -f '$d/marks.MATCH.csv' '$d/floor.csv'" \
+      --export-csv "$work/$s.round.csv" "${first[@]}" "${second[@]}"
+    ((round == 0)) || tail -n +2 "$work/$s.round.csv" >>"$work/$s.times"
+  done
+  rm -f "$work/$s.round.csv"
   local prog_peak floor_peak
   prog_peak=$(peak "$d" "$prog_cmd")
   floor_peak=$(peak "$d" "$floor_cmd")
   rm -f "$d/marks.MATCH.csv" "$d/floor.csv"
-  # mean, stddev (s) of program and floor, per run
-  results+=("$(awk -F, -v s="$s" -v r="$repeat" -v t="$target" \
-                   -v pp="$prog_peak" -v fp="$floor_peak" '
-    NR == 2 { pm = $2 / r; ps = $3 / r }
-    NR == 3 { fm = $2 / r; fs = $3 / r }
+  # Per run (a timed command runs `repeat` runs): mean, standard deviation,
+  # minimum and median of each side, from the rounds' times (CSV column 2).
+  results+=("$(sort -t, -k1,1 -k2,2g "$work/$s.times" | awk -F, -v s="$s" \
+      -v r="$repeat" -v t="$target" -v pp="$prog_peak" -v fp="$floor_peak" '
+    { v = $2 / r; n[$1]++; sum[$1] += v; sq[$1] += v * v; x[$1, n[$1]] = v }
     END {
-      ratio = pm / fm
-      printf "| %s | %.1f ± %.1f ms | %.1f ± %.1f ms | %.2f | %s | %s | %.1f MB | %.1f MB |\n",
-             s, pm * 1000, ps * 1000, fm * 1000, fs * 1000, ratio, t,
-             (ratio <= t + 0 ? "met" : "NOT met"), pp / 1024, fp / 1024
-    }' "$work/$s.csv")")
+      for (c in n) {
+        mean[c] = sum[c] / n[c]
+        var = sq[c] / n[c] - mean[c] * mean[c]
+        sd[c] = sqrt(var > 0 ? var : 0) * sqrt(n[c] / (n[c] > 1 ? n[c] - 1 : 1))
+        k = int((n[c] + 1) / 2)
+        med[c] = n[c] % 2 ? x[c, k] : (x[c, k] + x[c, k + 1]) / 2
+      }
+      ratio = mean["program"] / mean["floor"]
+      printf "| %s | %.1f ± %.1f ms | %.1f ± %.1f ms | %.2f | %.2f | %s | %s | %.1f MB | %.1f MB |\n",
+             s, mean["program"] * 1000, sd["program"] * 1000,
+             mean["floor"] * 1000, sd["floor"] * 1000, ratio,
+             med["program"] / med["floor"], t, (ratio <= t + 0 ? "met" : "NOT met"),
+             pp / 1024, fp / 1024
+    }')")
+  echo "${results[-1]}"
 }
 
 measure normal "$normal_repeat" \
@@ -127,6 +155,6 @@ echo "$(date +%F), $(nproc) cores, Debian $(cat /etc/debian_version)," \
      "$(uname -m), $cpu; console output to $([ "$console" = null ] && echo /dev/null || echo a pipe);" \
      "$runs runs each"
 echo
-echo "| scenario | program | floor | ratio | target | | program peak | floor peak |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| scenario | program | floor | ratio of means | ratio of medians | target | | program peak | floor peak |"
+echo "|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"
