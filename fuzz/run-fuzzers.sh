@@ -38,7 +38,10 @@ run_one() {
     # quarantine keeps this process, and so each fork, small.
     run) options+=(-max_len=8192 -timeout=30); asan=quarantine_size_mb=16 ;;
   esac
-  ASAN_OPTIONS=$asan timeout --kill-after=30 $((seconds + 300)) \
+  # The run target's folders go here: libFuzzer may end without removing them.
+  rm -rf "$out/tmp"
+  mkdir -p "$out/tmp"
+  TMPDIR=$out/tmp ASAN_OPTIONS=$asan timeout --kill-after=30 $((seconds + 300)) \
     "$build/${name}_fuzzer" "${options[@]}" "$out/corpus" "$source_dir/fuzz/corpus/$name" \
     >"$out/log" 2>&1
 }
