@@ -175,10 +175,10 @@ void DescribeItems(const std::vector<LayoutItem>& items, std::string* out) {
     if (!out->empty() && out->back() != '(') out->push_back(' ');
     switch (item.kind) {
       case LayoutItem::kText:
-        *out += "'" + item.text + "'";
+        out->append(1, '\'').append(item.text).append(1, '\'');
         break;
       case LayoutItem::kBlanks:
-        *out += "X" + std::to_string(item.count);
+        out->append("X").append(std::to_string(item.count));
         break;
       case LayoutItem::kBreak:
         *out += "/";
@@ -187,16 +187,17 @@ void DescribeItems(const std::vector<LayoutItem>& items, std::string* out) {
         *out += "$";
         break;
       case LayoutItem::kInteger:
-        *out += "I" + std::to_string(item.count);
+        out->append("I").append(std::to_string(item.count));
         break;
       case LayoutItem::kFixed:
-        *out += "F" + std::to_string(item.count) + "." + std::to_string(item.digits);
+        out->append("F").append(std::to_string(item.count));
+        out->append(".").append(std::to_string(item.digits));
         break;
       case LayoutItem::kTextField:
         *out += "A";
         break;
       case LayoutItem::kGroup:
-        *out += std::to_string(item.count) + "(";
+        out->append(std::to_string(item.count)).append("(");
         DescribeItems(item.items, out);
         *out += ")";
         break;
