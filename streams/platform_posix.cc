@@ -169,6 +169,9 @@ void PrepareConsole() {
   // A console reader that went away must not end the run: the failed write
   // is dropped instead.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes the write fail (and be reported) rather than
+  // end the process.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace kestravoln::platform

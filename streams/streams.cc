@@ -39,6 +39,10 @@ struct ConsoleInput {
   std::size_t next = 0;
   std::size_t end = 0;
   bool ended = false;
+  // A line ended by CR whose next byte had not arrived yet: an LF that comes
+  // next belongs to that line end. Waiting for it there would keep a program
+  // that typed the CR waiting for the prompt.
+  bool after_cr = false;
 
   static constexpr int kEnd = -1;
 
@@ -61,6 +65,19 @@ struct ConsoleInput {
     const int c = Peek();
     if (c != kEnd) ++next;
     return c;
+  }
+
+  // Ends a line at a CR: its LF, if one follows, is consumed with it.
+  void EndLineAtCr() {
+    after_cr = next == end;
+    if (!after_cr && Peek() == '\n') Take();
+  }
+
+  // Called at the start of each read.
+  void ConsumeLineFeedAfterCr() {
+    if (!after_cr) return;
+    after_cr = false;
+    if (Peek() == '\n') Take();
   }
 };
 
@@ -265,6 +282,7 @@ void EndOutputStatement(int unit, Statement where) {
 
 void ReadLine(NameField& field, Statement where) {
   field.bytes.fill(' ');
+  console_input.ConsumeLineFeedAfterCr();
   std::size_t taken = 0;
   bool any = false;
   for (;;) {
@@ -276,7 +294,7 @@ void ReadLine(NameField& field, Statement where) {
     any = true;
     if (c == '\n') return;
     if (c == '\r') {
-      if (console_input.Peek() == '\n') console_input.Take();
+      console_input.EndLineAtCr();
       return;
     }
     field.bytes[taken++] = static_cast<char>(c);
@@ -291,6 +309,7 @@ void ReadLine(NameField& field, Statement where) {
 }
 
 void SkipLine(Statement where) {
+  console_input.ConsumeLineFeedAfterCr();
   for (;;) {
     const int c = console_input.Take();
     if (c == '\n') return;

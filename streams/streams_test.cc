@@ -97,6 +97,24 @@ TEST(ReadLine, TakesOneLineIntoTheField) {
   }
 }
 
+TEST(ReadLine, ALineEndedByCrDoesNotWaitForTheNextByte) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ConnectConsoleTo(fds[0], open("/dev/null", O_WRONLY));
+  ASSERT_EQ(write(fds[1], "data.txt\r", 9), 9);
+  NameField field;
+  ReadLine(field);  // returns while the writer is still there, silent
+  EXPECT_EQ(std::string(field.view()), Field("data.txt"));
+  // The LF that follows later still belongs to that line end.
+  ASSERT_EQ(write(fds[1], "\nlist.txt\r\n\n", 13), 13);
+  close(fds[1]);
+  ReadLine(field);
+  EXPECT_EQ(std::string(field.view()), Field("list.txt"));
+  SkipLine();
+  EXPECT_EQ(FailureOf([] { SkipLine(); }), "5 'stdin' End of file");
+  close(fds[0]);
+}
+
 TEST(SkipLine, ConsumesUpToTheNextLineFeed) {
   ScratchDir dir;
   TypeIn(dir, "\nab\rcd\r\nkept\n");
