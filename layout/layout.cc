@@ -271,8 +271,11 @@ class Walker {
  private:
   // False when a field found no value left: the walk stops there.
   bool Walk(const std::vector<LayoutItem>& items, std::size_t start) {
-    for (std::size_t i = start; i < items.size(); ++i) {
-      const LayoutItem& item = items[i];
+    // The bounds are taken once: the compiler cannot see that writing the
+    // record leaves the items alone.
+    const LayoutItem* const end = items.data() + items.size();
+    for (const LayoutItem* at = items.data() + start; at < end; ++at) {
+      const LayoutItem& item = *at;
       switch (item.kind) {
         case LayoutItem::kText:
           Emit(item.text);
