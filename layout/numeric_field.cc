@@ -51,9 +51,9 @@ void FormatNonFinite(float value, int width, char* out) {
   WriteRightAligned(text, length, width, out);
 }
 
-}  // namespace
-
-void FormatInteger(std::int32_t value, int width, char* out) {
+// The integer field itself; FormatInteger below adds the memory of recent
+// fields.
+void ComposeInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative
@@ -65,8 +65,6 @@ void FormatInteger(std::int32_t value, int width, char* out) {
   const auto result = std::to_chars(digits, text + sizeof text, magnitude);
   WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
 }
-
-namespace {
 
 // The fixed-point field itself; FormatFixed below adds the memory of recent
 // fields.
@@ -116,42 +114,68 @@ void ComposeFixed(float value, int width, int digits, char* out) {
   std::memcpy(p, text + text_length - digits, digits);
 }
 
-// Recent fixed-point fields, by value, width and decimals. to_chars is the
-// costly part of a field, and a run writes the same scores again and again:
-// with one number in every record, each record's score stands in some two
-// thousand pair lines. Direct-mapped on the value's bits; a slot remembers
-// the last field that fell on it.
+// Fields remembered while a RememberFields is active, by value, width and
+// decimals: the conversion is the costly part of a field. Direct-mapped on
+// the value's bits, one table for each kind of field; a slot holds the last
+// field that fell on it. The tables are only touched while remembering, so
+// a run that never remembers gives them no memory.
 constexpr int kMaxRememberedWidth = 16;
 constexpr int kRememberedFieldsLog2 = 12;
 
+// Without member initializers, so that the tables are plain zeroed memory
+// that no code runs over at start-up: a slot is empty while its width is 0.
 struct RememberedField {
-  std::uint32_t bits = 0;
-  std::uint8_t width = 0;  // 0: the slot is empty
-  std::uint8_t digits = 0;
+  std::uint32_t bits;
+  std::uint8_t width;
+  std::uint8_t digits;
   char bytes[kMaxRememberedWidth];
 };
 
-RememberedField remembered_fields[1 << kRememberedFieldsLog2];
+using RememberedFields = RememberedField[1 << kRememberedFieldsLog2];
 
-}  // namespace
+RememberedFields remembered_integers;
+RememberedFields remembered_fixed;
+int remembering = 0;  // how many active RememberFields live
 
-void FormatFixed(float value, int width, int digits, char* out) {
-  if (width > kMaxRememberedWidth) {
-    ComposeFixed(value, width, digits, out);
+// Writes the field of the value with `bits` to `out`: the remembered one
+// when `table` holds it, else the one `compose` writes, which is then kept.
+template <typename Compose>
+void WriteRemembered(RememberedFields& table, std::uint32_t bits, int width,
+                     int digits, char* out, Compose compose) {
+  if (remembering == 0 || width > kMaxRememberedWidth) {
+    compose();
     return;
   }
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  RememberedField& slot =
-      remembered_fields[(bits * 2654435761u) >> (32 - kRememberedFieldsLog2)];
+  RememberedField& slot = table[(bits * 2654435761u) >> (32 - kRememberedFieldsLog2)];
   if (slot.width == width && slot.digits == digits && slot.bits == bits) {
     std::memcpy(out, slot.bytes, static_cast<std::size_t>(width));
     return;
   }
-  ComposeFixed(value, width, digits, out);
+  compose();
   slot.bits = bits;
   slot.width = static_cast<std::uint8_t>(width);
   slot.digits = static_cast<std::uint8_t>(digits);
   std::memcpy(slot.bytes, out, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
+void FormatInteger(std::int32_t value, int width, char* out) {
+  WriteRemembered(remembered_integers, static_cast<std::uint32_t>(value), width, 0,
+                  out, [&] { ComposeInteger(value, width, out); });
+}
+
+void FormatFixed(float value, int width, int digits, char* out) {
+  WriteRemembered(remembered_fixed, std::bit_cast<std::uint32_t>(value), width,
+                  digits, out, [&] { ComposeFixed(value, width, digits, out); });
+}
+
+RememberFields::RememberFields(bool active) : active_(active) {
+  if (active_) ++remembering;
+}
+
+RememberFields::~RememberFields() {
+  if (active_) --remembering;
 }
 
 }  // namespace kestravoln

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "layout/layout.h"
+#include "layout/numeric_field.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
@@ -25,7 +26,10 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
   WriteLayout(kResultUnit, count_file, {pairs});
   WriteLayout(kResultUnit, check_file);
   // The pairs come one at a time, never all held: for each record, every
-  // later record that carries its number.
+  // later record that carries its number. With more pairs than records,
+  // positions and scores come back line after line: their fields are
+  // remembered rather than converted again.
+  const RememberFields remember(index.PairCount() > marks.count);
   for (int m = 0; m < marks.count; ++m) {
     const MarkRecord& earlier = marks.slots[m];
     for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
