@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "layout/layout.h"
+#include "layout/numeric_field.h"
 #include "streams/name_field.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
@@ -16,9 +16,8 @@ namespace kestravoln {
 namespace {
 
 // The values of the pair lines of one duplicated number: records 3 and 10
-// onwards, changing with every line. The scores come round again after 600
-// lines, as a run's scores do, so most fixed-point fields are remembered
-// ones (see BM_PairLineInMemoryFreshScores for the other case).
+// onwards, changing with every line. Positions and scores come round again
+// after some hundreds of lines, as they do in a run.
 struct PairValues {
   std::int32_t earlier = 3;
   std::int32_t later = 10;
@@ -56,23 +55,23 @@ void BM_PairLineInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PairLineInMemory);
 
-// The same with scores that never come again, so that no fixed-point field
-// can be taken from the fields remembered before: every field is converted.
-void BM_PairLineInMemoryFreshScores(benchmark::State& state) {
+// The same with the fields remembered, as the duplicate report does when
+// there are more pairs than records: most fields are copies of earlier ones.
+void BM_PairLineInMemoryRemembered(benchmark::State& state) {
   const Layout pair(texts::kDuplicatePair);
+  const RememberFields remember(true);
   NameField field;
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(6.3f);
+  PairValues v;
   for (auto _ : state) {
-    const float earlier_score = std::bit_cast<float>(bits++);
-    const float later_score = std::bit_cast<float>(bits++);
     WriteLayout(InMemoryTarget{&field, 70}, pair,
-                {std::int32_t{3}, std::int32_t{14806}, earlier_score,
-                 std::int32_t{10}, std::int32_t{14806}, later_score});
+                {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                 std::int32_t{14806}, v.later_score});
     benchmark::DoNotOptimize(field.bytes.data());
+    v.Advance();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PairLineInMemoryFreshScores);
+BENCHMARK(BM_PairLineInMemoryRemembered);
 
 // One pair line to a stream on /dev/null, which is not a disk file: every
 // record is handed to the system with a write of its own.
@@ -92,15 +91,16 @@ void BM_PairLineToUnbufferedStream(benchmark::State& state) {
 }
 BENCHMARK(BM_PairLineToUnbufferedStream);
 
-// One pair line as the duplicate report writes it: composed once, then
-// handed to a stream on /dev/null (a write of its own) and to a stream on a
-// disk file (gathered in its block). The file is started afresh every
-// kLinesPerFile lines, outside the timing.
+// One pair line as the duplicate report of many pairs writes it: composed
+// once with the fields remembered, then handed to a stream on /dev/null (a
+// write of its own) and to a stream on a disk file (gathered in its block).
+// The file is started afresh every kLinesPerFile lines, outside the timing.
 void BM_PairLineToBothStreams(benchmark::State& state) {
   constexpr int kLinesPerFile = 1 << 20;
   const std::string name =
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
   const Layout pair(texts::kDuplicatePair);
+  const RememberFields remember(true);
   OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
   PairValues v;
