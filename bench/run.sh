@@ -134,7 +134,7 @@ measure() {
         med[c] = n[c] % 2 ? x[c, k] : (x[c, k] + x[c, k + 1]) / 2
       }
       ratio = mean["program"] / mean["floor"]
-      printf "| %s | %.1f ± %.1f ms | %.1f ± %.1f ms | %.2f | %.2f | %s | %s | %.1f MB | %.1f MB |\n",
+      printf "| %s | %.1f ± %.1f ms | %.1f ± %.1f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB |\n",
              s, mean["program"] * 1000, sd["program"] * 1000,
              mean["floor"] * 1000, sd["floor"] * 1000, ratio,
              med["program"] / med["floor"], t, (ratio <= t + 0 ? "met" : "NOT met"),
