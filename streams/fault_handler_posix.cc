@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 
+#include "streams/fault_report.h"
 #include "streams/run_end.h"
 #include "texts/texts_sjis.h"
 
@@ -22,43 +22,6 @@ void Put(std::string_view text) {
     if (put <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(put));
   }
-}
-
-// Writes "%s" slots of `pattern` from `values` without allocating.
-void PutPattern(std::string_view pattern, std::string_view first,
-                std::string_view second) {
-  std::string_view values[2] = {first, second};
-  int used = 0;
-  std::size_t from = 0;
-  for (std::size_t at = pattern.find("%s"); at != std::string_view::npos && used < 2;
-       at = pattern.find("%s", from)) {
-    Put(pattern.substr(from, at - from));
-    Put(values[used++]);
-    from = at + 2;
-  }
-  Put(pattern.substr(from));
-}
-
-std::string_view Decimal(unsigned value, char* buffer, std::size_t size) {
-  char* end = buffer + size;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && p != buffer);
-  return {p, static_cast<std::size_t>(end - p)};
-}
-
-std::string_view Hex(std::uintptr_t value, char* buffer, std::size_t size) {
-  char* end = buffer + size;
-  char* p = end;
-  do {
-    *--p = "0123456789abcdef"[value & 15];
-    value >>= 4;
-  } while (value != 0 && p - buffer > 2);
-  *--p = 'x';
-  *--p = '0';
-  return {p, static_cast<std::size_t>(end - p)};
 }
 
 void OnFault(int signal_number) {
@@ -83,21 +46,9 @@ void OnFault(int signal_number) {
       name = texts::kSigabrtName, text = texts::kSigabrtText;
       break;
   }
-  Put("\n");
-  PutPattern(texts::kSignalReceived, name, text);
-  Put("\n\n");
-  Put(texts::kBacktraceTitle);
-  Put("\n");
   void* calls[kMaxCalls];
   const int count = ::backtrace(calls, kMaxCalls);
-  for (int i = 0; i < count; ++i) {
-    char number[16], address[24];
-    Put("#");
-    Put(Decimal(static_cast<unsigned>(i), number, sizeof number));
-    Put("  ");
-    Put(Hex(reinterpret_cast<std::uintptr_t>(calls[i]), address, sizeof address));
-    Put("\n");
-  }
+  WriteFaultReport(&Put, name, text, calls, count);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }

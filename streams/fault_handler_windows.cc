@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "streams/fault_report.h"
 #include "streams/run_end.h"
 #include "texts/texts_sjis.h"
 
@@ -43,53 +44,11 @@ void Put(std::string_view text) {
   }
 }
 
-// Writes "%s" slots of `pattern` from `values` without allocating.
-void PutPattern(std::string_view pattern, std::string_view first,
-                std::string_view second) {
-  std::string_view values[2] = {first, second};
-  int used = 0;
-  std::size_t from = 0;
-  for (std::size_t at = pattern.find("%s"); at != std::string_view::npos && used < 2;
-       at = pattern.find("%s", from)) {
-    Put(pattern.substr(from, at - from));
-    Put(values[used++]);
-    from = at + 2;
-  }
-  Put(pattern.substr(from));
-}
-
-std::string_view Decimal(unsigned value, char* buffer, std::size_t size) {
-  char* end = buffer + size;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && p != buffer);
-  return {p, static_cast<std::size_t>(end - p)};
-}
-
-std::string_view Hex(std::uintptr_t value, char* buffer, std::size_t size) {
-  char* end = buffer + size;
-  char* p = end;
-  do {
-    *--p = "0123456789abcdef"[value & 15];
-    value >>= 4;
-  } while (value != 0 && p - buffer > 2);
-  *--p = 'x';
-  *--p = '0';
-  return {p, static_cast<std::size_t>(end - p)};
-}
-
 // The report; false when one is being written already (a second fault).
 // `fault_address`, when known, is where the list starts.
 bool Report(std::string_view name, std::string_view text,
             const void* fault_address) {
   if (::InterlockedExchange(&handling, 1) != 0) return false;
-  Put("\n");
-  PutPattern(texts::kSignalReceived, name, text);
-  Put("\n\n");
-  Put(texts::kBacktraceTitle);
-  Put("\n");
   void* calls[kMaxCalls];
   const USHORT count = ::CaptureStackBackTrace(0, kMaxCalls, calls, nullptr);
   USHORT first = 0;
@@ -99,14 +58,7 @@ bool Report(std::string_view name, std::string_view text,
       break;
     }
   }
-  for (USHORT i = first; i < count && calls[i] != nullptr; ++i) {
-    char number[16], address[24];
-    Put("#");
-    Put(Decimal(i - first, number, sizeof number));
-    Put("  ");
-    Put(Hex(reinterpret_cast<std::uintptr_t>(calls[i]), address, sizeof address));
-    Put("\n");
-  }
+  WriteFaultReport(&Put, name, text, calls + first, count - first);
   return true;
 }
 
