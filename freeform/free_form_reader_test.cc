@@ -510,6 +510,10 @@ TEST(FreeFormReaderTest, ErrorLineIsWhereTheFailingValueBegins) {
       {"x\n", kMark, 1},
       {"\xEF\xBB\xBF" "1,2\n", kMark, 1},
       {"1,2\n3,4\n\n5,x\n", kMark, 4},
+      // Lines passed over behind a record's values count too; in 1-byte
+      // blocks each such pass ends exactly at the end of a block.
+      {"1,2 more columns\n3,4,5\n\n6,x\n", kMark, 4},
+      {"14806 and a name\n14807 x\n6.30\n", kRoster, 3},
       {"1,2\n\x1a", kMark, 2},
       {"14806\n\nx\n", kMark, 3},
       {"1\n\n\n2.5.5\n", kMark, 4},
