@@ -143,7 +143,14 @@ TEST(Rows, ScoreDecidesTheRowLayout) {
       {"6.30", "14806,6.300"},
       {"11.9", "14806,11.900"},
       {"204", "14806,204.000"},
+      // Each threshold belongs to the wider row; just below it, the
+      // narrower field cannot hold the rounded score.
+      {"100", "14806,100.000"},
+      {"99.99999", "14806,******"},
+      {"10", "14806,10.000"},
+      {"9.9999995", "14806,*****"},
       {"0", "14806,0.000"},
+      {"-1e-45", "14806,K"},
       {"-0", "14806,-.000"},
       {"-0.5", "14806,K"},
       {"-9", "14806,K"},
@@ -243,7 +250,9 @@ TEST(Duplicates, EveryPairInOrder) {
   } cases[] = {
       {"one pair", {14806, 1, 14806}, {{1, 3}}},
       {"records 2, 5 and 9", {1, 7, 2, 3, 7, 4, 5, 6, 7}, {{2, 5}, {2, 9}, {5, 9}}},
-      {"four records", {8, 8, 8, 8}, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
+      // More pairs than records: fields are remembered, and position 3
+      // (8 wide) must not take the field of number 3 (7 wide).
+      {"four records", {3, 3, 3, 3}, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
       {"two numbers", {1, 2, 1, 2}, {{1, 3}, {2, 4}}},
       {"a pair of zeros", {0, 5, 0}, {{1, 3}}},
       {"negative numbers", {-3, -3}, {{1, 2}}},
