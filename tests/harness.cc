@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +78,34 @@ std::optional<std::string> RunResult::File(const std::string& name) const {
   auto it = files.find(name);
   if (it == files.end()) return std::nullopt;
   return it->second;
+}
+
+SmallDisk::SmallDisk(const std::string& path, int kib) : path_(path) {
+  mkdir(path.c_str(), 0777);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return;
+  }
+  const std::string size = "size=" + std::to_string(kib) + "k,mode=0777";
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Fill(const std::string& name) const {
+  const int fd = open((path_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return;
+  static const char zeros[4096] = {};
+  while (write(fd, zeros, sizeof zeros) > 0) {
+  }
+  close(fd);
+}
+
+bool SmallDisk::MakeReadOnly() const {
+  return mounted_ &&
+         mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 std::string ToUtf8(const std::string& sjis) { return Convert(sjis, "UTF-8", "CP932"); }

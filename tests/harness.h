@@ -62,6 +62,27 @@ class Sandbox {
   std::string dir_;
 };
 
+// A file system of `kib` KiB mounted on the folder `path` (made when
+// missing), in a mount namespace of the test process alone, which the
+// programs it starts share. Needs root; mounted() tells whether it worked.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, int kib);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Writes zeros into `name` on the disk until it is full.
+  void Fill(const std::string& name) const;
+  // Mounts the disk again, read-only, with what it holds.
+  bool MakeReadOnly() const;
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // Shift_JIS (code page 932) bytes as UTF-8, and back; tests state the
 // expected texts readably.
 std::string ToUtf8(const std::string& sjis);

@@ -12,8 +12,6 @@
 //
 // The sanitizer build runs the same tests on smaller inputs (16 MiB lines,
 // 300 records of one number), as its program is many times slower.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,39 +140,22 @@ TEST(Hostile, ClosedStandardErrorStillEndsWithTheFailureStatus) {
   EXPECT_EQ(result.find("Runtime error"), std::string::npos);
 }
 
-// A file system of `kib` KiB mounted on `path` in a mount namespace of this
-// test process alone, which the program it starts shares. Needs root.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, int kib) : path_(path) {
-    mkdir(path.c_str(), 0777);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return;
-    }
-    const std::string size = "size=" + std::to_string(kib) + "k,mode=0777";
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST(Hostile, ResultFileOnADiskThatFillsUp) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "the disk's message is the Windows system's";
   const struct {
     const char* what;
     int disk_kib;
     int records;  // of one number: the pairs make the result file long
+    int roster;   // numbers on the roster
+    bool full_from_the_start = false;
   } cases[] = {
       // The held block is refused when the file is closed.
-      {"full before the end", 16, 40},
+      {"full before the end", 16, 40, 1},
       // A full block is refused while the pairs are written.
-      {"full in the middle", 64, 100},
+      {"full in the middle", 64, 100, 1},
+      // The held header is refused when a roster of 2000 numbers stops the
+      // run: the stop is no normal end.
+      {"full at a stop", 16, 1, 2000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,7 +165,10 @@ TEST(Hostile, ResultFileOnADiskThatFillsUp) {
     std::string data;
     for (int i = 0; i < c.records; ++i) data += "14806,1\r\n";
     box.Write("disk/data.txt", data);
-    box.Write("meibo.txt", "14806\r\n");
+    if (c.full_from_the_start) disk.Fill("filler");
+    std::string roster;
+    for (int i = 0; i < c.roster; ++i) roster += std::to_string(14806 + i) + "\r\n";
+    box.Write("meibo.txt", roster);
     const RunResult run = box.Run("disk/data.txt\n\n\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(std::regex_match(
