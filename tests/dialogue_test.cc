@@ -145,6 +145,9 @@ TEST(Dialogue, TypedLineEndingsAndLengths) {
       {eighty + std::string(20, 'z') + "\nlist.txt\n\n", eighty, "list.txt"},
       // Roster names without a dot fall back to meibo.txt.
       {"data.txt\nroster\n\n", "data.txt", "meibo.txt"},
+      // The default replaces the whole field, however long the answer; a
+      // dot after byte 80 is not seen.
+      {"data.txt\n" + std::string(82, 'r') + ".txt\n\n", "data.txt", "meibo.txt"},
       {"data.txt\n\n\n", "data.txt", "meibo.txt"},
   };
   for (const auto& c : cases) {
@@ -208,6 +211,8 @@ TEST(RunEnd, RuntimeFailuresReportAndKeepWhatWasWritten) {
       {"missing mark-data file", "nothere.txt\n", 1, "", "File 'nothere.txt' does not exist"},
       {"leading blank is part of the name", " data.txt\n", 1, "",
        "File ' data.txt' does not exist"},
+      {"a trailing TAB is part of the name", "data.txt\t\n", 1, "",
+       "File 'data.txt\t' does not exist"},
       {"end of input at the mark-data prompt", "", 5, "stdin", "End of file"},
       {"end of input after the missing-dot text", "nodot\n", 5, "stdin", "End of file"},
       {"end of input at the roster prompt", "data.txt\n", 5, "stdin", "End of file"},
@@ -220,6 +225,8 @@ TEST(RunEnd, RuntimeFailuresReportAndKeepWhatWasWritten) {
   };
   for (const Failure& f : cases) {
     SCOPED_TRACE(f.what);
+    // Windows allows no TAB in a file name and says so in its own words.
+    if (TestingWindowsBuild() && f.input.find('\t') != std::string::npos) continue;
     Sandbox box;
     box.Write("data.txt", kData);
     box.Write("meibo.txt", kRoster);
@@ -335,6 +342,30 @@ TEST(RunEnd, UnreadableAndReadOnlyDataFiles) {
     const RunResult run = box.Run("data.txt\n\n\n", {.unprivileged = true});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(ToUtf8(run.out).find(Unreadable(1) + MarkCount(0)), std::string::npos);
+  }
+}
+
+TEST(RunEnd, FilesOnAReadOnlyFileSystem) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "no file system of its own under wine";
+  Sandbox box;
+  SmallDisk disk(box.Path("ro"), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  box.Write("ro/data.txt", kData);
+  box.Write("ro/meibo.txt", kRoster);
+  box.Write("ro/data.MATCH.csv", "old contents\r\n");
+  box.Write("data.txt", kData);
+  ASSERT_TRUE(disk.MakeReadOnly());
+  {
+    SCOPED_TRACE("the roster is read normally");
+    const RunResult run = box.Run("data.txt\nro/meibo.txt\n\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.File("data.MATCH.csv")->find("14810,K\r\n"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("the mark data are read, the result file only opened for reading");
+    const RunResult run = box.Run("ro/data.txt\n\n\n");
+    ExpectReport(run, {"", "", 2, "ro/data.MATCH.csv", "Cannot write to file opened for READ"});
+    EXPECT_NE(ToUtf8(run.out).find(MarkCount(4)), std::string::npos);
   }
 }
 
