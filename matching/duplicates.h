@@ -4,7 +4,7 @@
 #define KESTRAVOLN_MATCHING_DUPLICATES_H_
 
 #include "matching/mark_index.h"
-#include "run/records.h"
+#include "matching/tables.h"
 
 namespace kestravoln {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "run/records.h"
+#include "matching/tables.h"
 
 namespace kestravoln {
 

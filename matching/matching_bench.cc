@@ -7,7 +7,7 @@
 
 #include "matching/mark_index.h"
 #include "matching/result_file.h"
-#include "run/records.h"
+#include "matching/tables.h"
 
 namespace kestravoln {
 namespace {

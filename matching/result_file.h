@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "matching/mark_index.h"
-#include "run/records.h"
+#include "matching/tables.h"
 #include "streams/name_field.h"
 
 namespace kestravoln {

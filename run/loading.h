@@ -4,7 +4,7 @@
 #ifndef KESTRAVOLN_RUN_LOADING_H_
 #define KESTRAVOLN_RUN_LOADING_H_
 
-#include "run/records.h"
+#include "matching/tables.h"
 #include "streams/name_field.h"
 
 namespace kestravoln {

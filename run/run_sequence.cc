@@ -6,8 +6,8 @@
 #include "matching/duplicates.h"
 #include "matching/mark_index.h"
 #include "matching/result_file.h"
+#include "matching/tables.h"
 #include "run/loading.h"
-#include "run/records.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 

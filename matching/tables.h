@@ -1,7 +1,7 @@
 // The tables of a run: mark-sheet records and roster entries, each held in
 // file order in kMaxRecords fixed slots that live for the whole run.
-#ifndef KESTRAVOLN_RUN_RECORDS_H_
-#define KESTRAVOLN_RUN_RECORDS_H_
+#ifndef KESTRAVOLN_MATCHING_TABLES_H_
+#define KESTRAVOLN_MATCHING_TABLES_H_
 
 #include <array>
 #include <cstdint>
@@ -39,4 +39,4 @@ struct RosterTable {
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_RUN_RECORDS_H_
+#endif  // KESTRAVOLN_MATCHING_TABLES_H_
