@@ -1,7 +1,9 @@
 # A thin wrapper over CMake.
-#   make run   builds when needed, then starts the program on this terminal
-#   make test  installs what is missing, builds, and runs every test: the
-#              normal build, the sanitizer build and the extra suites below
+#   make run    builds when needed, then starts the program on this terminal
+#   make check  the edit-compile-test loop: the normal build and its unit and
+#               end-to-end tests, nothing else
+#   make test   installs what is missing, builds, and runs every test: the
+#               normal build, the sanitizer build and the extra suites below
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -10,7 +12,7 @@ JOBS ?= $(shell nproc)
 # in mk/ add theirs.
 TEST_EXTRAS :=
 
-.PHONY: all build run test deps unit-tests asan clean
+.PHONY: all build run check test deps asan clean
 
 all: build
 
@@ -24,7 +26,7 @@ run: build
 deps:
 	bash tools/install-deps.sh
 
-unit-tests: build
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 asan:
@@ -34,7 +36,7 @@ asan:
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: deps
-	$(MAKE) unit-tests
+	$(MAKE) check
 	$(MAKE) asan
 	$(if $(strip $(TEST_EXTRAS)),$(MAKE) $(TEST_EXTRAS))
 
