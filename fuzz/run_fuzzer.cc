@@ -6,11 +6,11 @@
 // The mark data become data.txt and the roster meibo.txt in an empty
 // folder; the console bytes are standard input.
 //
-// Each run is a process of its own, as the program ends through exit(): a
-// child forked from this process runs the program's entry (run/main.cc,
-// compiled under another name) in that folder, with the folder as its root
-// directory where the system allows it, so that no typed path reaches
-// outside. Just before the child ends it copies its coverage counters into
+// Each run is a process of its own, as the program's tables and streams
+// live for the whole process: a child forked from this process runs the
+// program's entry (run/main.cc, compiled under another name) in that folder,
+// with the folder as its root directory where the system allows it so that
+// no typed path reaches outside, and exits with its status. Just before the child ends it copies its coverage counters into
 // memory shared with this process, which adds them to its own: libFuzzer is
 // guided by what the run did. A mark-data part of more than kMaxMarkLines
 // line ends (LF or CR) is not run, so that duplicate pairs (k records of one number give
@@ -26,9 +26,10 @@
 //   LF alone;
 // - every result file: complete lines ended by CR LF, the four header lines
 //   at least; each row between the second separator and the end of the rows
-//   is 7, 11, 12 or 13 bytes, with a comma after the number field and K as
-//   the whole score of a 7-byte row; every line of the list of numbers not
-//   on the roster is 13 bytes with the same comma. After status 0 the rows
+//   is as long as one of the four row layouts makes it, with a comma after
+//   the number field and K as the whole score of a row of the K layout's
+//   length; every line of the list of numbers not on the roster is as long
+//   as its layout makes it, with the same comma. After status 0 the rows
 //   are there.
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,6 +52,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "layout/layout.h"
+#include "layout/statement.h"
+#include "streams/name_field.h"
+#include "texts/texts_sjis.h"
 
 // The program's entry, run/main.cc.
 int KestravolnProgramMain();
@@ -189,8 +195,7 @@ struct Outputs {
     _exit(121);
   }
   on_exit(ExportCoverage, nullptr);
-  KestravolnProgramMain();
-  _exit(122);  // the program's entry never returns
+  std::exit(KestravolnProgramMain());
 }
 
 Outputs Run(std::string_view console, std::string_view marks, std::string_view roster) {
@@ -246,11 +251,38 @@ std::vector<std::string_view> Lines(std::string_view bytes) {
   return lines;
 }
 
+// How long the program's layouts make a line of the result file.
+struct LineLengths {
+  std::size_t wide_row, middle_row, narrow_row, absent_row, unmatched;
+};
+
+const LineLengths& Lengths() {
+  static const LineLengths lengths = [] {
+    kestravoln::NameField field;
+    const auto length = [&field](std::string_view text, kestravoln::LayoutValues values) {
+      return kestravoln::WriteLayout(
+          kestravoln::InMemoryTarget{&field, kestravoln::kNameFieldLength},
+          kestravoln::Layout(text), values);
+    };
+    namespace texts = kestravoln::texts;
+    const kestravoln::LayoutValues number_and_score = {std::int32_t{0}, 0.0f};
+    return LineLengths{length(texts::kRowWide, number_and_score),
+                       length(texts::kRowMiddle, number_and_score),
+                       length(texts::kRowNarrow, number_and_score),
+                       length(texts::kRowAbsent, {std::int32_t{0}}),
+                       length(texts::kUnmatchedFileLine, number_and_score)};
+  }();
+  return lengths;
+}
+
 bool IsRow(std::string_view row) {
+  const LineLengths& l = Lengths();
   const std::size_t n = row.size();
-  if (n != 7 && n != 11 && n != 12 && n != 13) return false;
+  if (n != l.wide_row && n != l.middle_row && n != l.narrow_row && n != l.absent_row) {
+    return false;
+  }
   if (row[5] != ',') return false;
-  return (n == 7) == (row.substr(6) == "K");
+  return (n == l.absent_row) == (row.substr(6) == "K");
 }
 
 void CheckResultFile(std::string_view file, const Outputs& o) {
@@ -278,7 +310,7 @@ void CheckResultFile(std::string_view file, const Outputs& o) {
   // An empty line, the title of the numbers not on the roster, their lines.
   if (at + 2 >= lines.size()) Fail("the list of numbers not on the roster is empty", o);
   for (at += 2; at < lines.size(); ++at) {
-    if (lines[at].size() != 13 || lines[at][5] != ',') {
+    if (lines[at].size() != Lengths().unmatched || lines[at][5] != ',') {
       Fail("a line of numbers not on the roster has a wrong form", o);
     }
   }

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "layout/layout.h"
-#include "layout/numeric_field.h"
-#include "streams/name_field.h"
+#include "layout/remembered_fields.h"
+#include "layout/statement.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
@@ -38,40 +38,48 @@ void BM_ParsePairLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePairLayout);
 
-// One pair line into an in-memory target of 70 bytes: the interpreter and
-// the numeric fields alone, no stream.
-void BM_PairLineInMemory(benchmark::State& state) {
+// Takes the records of a statement and does nothing with them.
+class Composed : public RecordSink {
+ public:
+  void EndRecord(std::string_view record) override { benchmark::DoNotOptimize(record.data()); }
+  void EndStatement(std::string_view record, bool) override {
+    benchmark::DoNotOptimize(record.data());
+  }
+};
+
+// One pair line composed: the interpreter and the numeric fields alone, no
+// stream.
+void BM_PairLineComposed(benchmark::State& state) {
   const Layout pair(texts::kDuplicatePair);
-  NameField field;
+  Composed sink;
   PairValues v;
   for (auto _ : state) {
-    WriteLayout(InMemoryTarget{&field, 70}, pair,
+    WriteLayout(sink, pair,
                 {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
                  std::int32_t{14806}, v.later_score});
-    benchmark::DoNotOptimize(field.bytes.data());
     v.Advance();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PairLineInMemory);
+BENCHMARK(BM_PairLineComposed);
 
 // The same with the fields remembered, as the duplicate report does when
 // there are more pairs than records: most fields are copies of earlier ones.
-void BM_PairLineInMemoryRemembered(benchmark::State& state) {
+void BM_PairLineComposedRemembered(benchmark::State& state) {
   const Layout pair(texts::kDuplicatePair);
-  const RememberFields remember(true);
-  NameField field;
+  static RememberedFields remembered;
+  Composed sink;
   PairValues v;
   for (auto _ : state) {
-    WriteLayout(InMemoryTarget{&field, 70}, pair,
+    WriteLayout(sink, pair,
                 {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
-                 std::int32_t{14806}, v.later_score});
-    benchmark::DoNotOptimize(field.bytes.data());
+                 std::int32_t{14806}, v.later_score},
+                &remembered);
     v.Advance();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PairLineInMemoryRemembered);
+BENCHMARK(BM_PairLineComposedRemembered);
 
 // One pair line to a stream on /dev/null, which is not a disk file: every
 // record is handed to the system with a write of its own.
@@ -100,15 +108,17 @@ void BM_PairLineToBothStreams(benchmark::State& state) {
   const std::string name =
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
   const Layout pair(texts::kDuplicatePair);
-  const RememberFields remember(true);
+  static RememberedFields remembered;
   OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+  TwoStreamSink both(kMarkDataUnit, kResultUnit);
   PairValues v;
   int lines = 0;
   for (auto _ : state) {
-    WriteLayoutToBoth(kMarkDataUnit, kResultUnit, pair,
-                      {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
-                       std::int32_t{14806}, v.later_score});
+    WriteLayout(both, pair,
+                {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
+                 std::int32_t{14806}, v.later_score},
+                &remembered);
     v.Advance();
     if (++lines == kLinesPerFile) {
       state.PauseTiming();
@@ -157,26 +167,6 @@ void BM_PairLineToFileStream(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 72);
 }
 BENCHMARK(BM_PairLineToFileStream);
-
-// One result row as the program writes it: composed in the work field, then
-// written with "(a)" to a stream on /dev/null.
-void BM_ResultRow(benchmark::State& state) {
-  const Layout narrow(texts::kRowNarrow);
-  const Layout line(texts::kLineLayout);
-  OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
-  NameField work;
-  std::int32_t number = 10001;
-  float score = 6.3f;
-  for (auto _ : state) {
-    InMemoryTarget row{&work, 11};
-    WriteLayout(row, narrow, {number, score});
-    WriteLayout(kResultUnit, line, {row.record()});
-    number = number < 11999 ? number + 1 : 10001;
-  }
-  CloseStream(kResultUnit);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ResultRow);
 
 }  // namespace
 }  // namespace kestravoln

@@ -1,6 +1,5 @@
 #include "layout/numeric_field.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,15 +10,13 @@
 namespace kestravoln {
 namespace {
 
-constexpr int kMaxWidth = 255;
-
 // Integer digits of the largest finite float (3.4e38 has 39 of them).
 constexpr int kMaxFloatIntegerDigits =
     std::numeric_limits<float>::max_exponent10 + 1;
 
 // Room for the fixed text of any finite float magnitude: integer digits,
-// the point and up to kMaxWidth decimals.
-constexpr int kFixedTextSize = kMaxFloatIntegerDigits + 1 + kMaxWidth;
+// the point and up to kMaxFieldWidth decimals.
+constexpr int kFixedTextSize = kMaxFloatIntegerDigits + 1 + kMaxFieldWidth;
 
 // Room for "-" and the ten digits of the largest 32-bit magnitude.
 constexpr int kIntegerTextSize = 11;
@@ -51,9 +48,9 @@ void FormatNonFinite(float value, int width, char* out) {
   WriteRightAligned(text, length, width, out);
 }
 
-// The integer field itself; FormatInteger below adds the memory of recent
-// fields.
-void ComposeInteger(std::int32_t value, int width, char* out) {
+}  // namespace
+
+void FormatInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative
@@ -66,9 +63,7 @@ void ComposeInteger(std::int32_t value, int width, char* out) {
   WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
 }
 
-// The fixed-point field itself; FormatFixed below adds the memory of recent
-// fields.
-void ComposeFixed(float value, int width, int digits, char* out) {
+void FormatFixed(float value, int width, int digits, char* out) {
   if (!std::isfinite(value)) {
     FormatNonFinite(value, width, out);
     return;
@@ -112,70 +107,6 @@ void ComposeFixed(float value, int width, int digits, char* out) {
   p += integer_length;
   *p++ = '.';
   std::memcpy(p, text + text_length - digits, digits);
-}
-
-// Fields remembered while a RememberFields is active, by value, width and
-// decimals: the conversion is the costly part of a field. Direct-mapped on
-// the value's bits, one table for each kind of field; a slot holds the last
-// field that fell on it. The tables are only touched while remembering, so
-// a run that never remembers gives them no memory.
-constexpr int kMaxRememberedWidth = 16;
-constexpr int kRememberedFieldsLog2 = 12;
-
-// Without member initializers, so that the tables are plain zeroed memory
-// that no code runs over at start-up: a slot is empty while its width is 0.
-struct RememberedField {
-  std::uint32_t bits;
-  std::uint8_t width;
-  std::uint8_t digits;
-  char bytes[kMaxRememberedWidth];
-};
-
-using RememberedFields = RememberedField[1 << kRememberedFieldsLog2];
-
-RememberedFields remembered_integers;
-RememberedFields remembered_fixed;
-int remembering = 0;  // how many active RememberFields live
-
-// Writes the field of the value with `bits` to `out`: the remembered one
-// when `table` holds it, else the one `compose` writes, which is then kept.
-template <typename Compose>
-void WriteRemembered(RememberedFields& table, std::uint32_t bits, int width,
-                     int digits, char* out, Compose compose) {
-  if (remembering == 0 || width > kMaxRememberedWidth) {
-    compose();
-    return;
-  }
-  RememberedField& slot = table[(bits * 2654435761u) >> (32 - kRememberedFieldsLog2)];
-  if (slot.width == width && slot.digits == digits && slot.bits == bits) {
-    std::memcpy(out, slot.bytes, static_cast<std::size_t>(width));
-    return;
-  }
-  compose();
-  slot.bits = bits;
-  slot.width = static_cast<std::uint8_t>(width);
-  slot.digits = static_cast<std::uint8_t>(digits);
-  std::memcpy(slot.bytes, out, static_cast<std::size_t>(width));
-}
-
-}  // namespace
-
-void FormatInteger(std::int32_t value, int width, char* out) {
-  WriteRemembered(remembered_integers, static_cast<std::uint32_t>(value), width, 0,
-                  out, [&] { ComposeInteger(value, width, out); });
-}
-
-void FormatFixed(float value, int width, int digits, char* out) {
-  WriteRemembered(remembered_fixed, std::bit_cast<std::uint32_t>(value), width,
-                  digits, out, [&] { ComposeFixed(value, width, digits, out); });
-}
-
-RememberFields::RememberFields(bool active) : active_(active) {
-  if (active_) ++remembering;
-}
-
-RememberFields::~RememberFields() {
-  if (active_) --remembering;
 }
 
 }  // namespace kestravoln

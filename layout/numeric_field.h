@@ -7,29 +7,19 @@
 
 namespace kestravoln {
 
-// Writes `value` as an integer field of `width` bytes (1 to 255) to `out`.
+// The widest field a layout may give; the program's widest is 9.
+inline constexpr int kMaxFieldWidth = 255;
+
+// Writes `value` as an integer field of `width` bytes (1 to kMaxFieldWidth)
+// to `out`: a minus sign for a negative value, no leading zeros.
 void FormatInteger(std::int32_t value, int width, char* out);
 
-// Writes `value` as a fixed-point field of `width` bytes (1 to 255) with
-// `digits` digits after the point (0 to width) to `out`.
+// Writes `value` as a fixed-point field of `width` bytes (1 to
+// kMaxFieldWidth) with `digits` digits after the point (0 to width) to
+// `out`: the stored value correctly rounded, ties to even; a minus sign
+// whenever the sign bit is set; a "0" before the point only when a position
+// is spare; NaN, Inf and Infinity for the values that are no numbers.
 void FormatFixed(float value, int width, int digits, char* out);
-
-// While an active instance lives, the two functions above remember the
-// fields they write (up to 16 bytes wide), by value, width and decimals,
-// and copy a field written before instead of converting the value again.
-// That pays where the same values come back many times, as each record's
-// position and score do in the pair lines of a number that many records
-// carry; elsewhere the memory the tables take would cost more than it saves.
-class RememberFields {
- public:
-  explicit RememberFields(bool active);
-  ~RememberFields();
-  RememberFields(const RememberFields&) = delete;
-  RememberFields& operator=(const RememberFields&) = delete;
-
- private:
-  bool active_;
-};
 
 }  // namespace kestravoln
 

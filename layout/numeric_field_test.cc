@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -235,44 +234,6 @@ TEST(FormatIntegerTest, Edges) {
   for (const IntegerCase& c : cases) {
     EXPECT_EQ(Integer(c.value, c.width), c.expected)
         << "i" << c.width << " of " << c.value;
-  }
-}
-
-// While fields are remembered, a field copied from memory must be the one
-// a fresh conversion gives: for every width, the same value met at another
-// width just before, the signs of zero and NaN, and asterisks.
-TEST(RememberedFieldsTest, EqualFreshlyConvertedFields) {
-  const float reals[] = {0.0f, -0.0f, 3.0f, 6.3f, 14806.0f, 99999.999f, -9999.999f,
-                         1e30f, kFloatMax, -kFloatMax, kFloatTrueMin, kInf, -kInf,
-                         kNaN, -kNaN};
-  const std::int32_t integers[] = {0, 3, 8, -999, 14806, 99999999, -9999999,
-                                   100000000, INT32_MIN, INT32_MAX};
-  const FixedField fixed_fields[] = {{9, 3}, {7, 3}, {6, 3}, {5, 3}, {6, 1}, {16, 3}, {17, 3}};
-  const int integer_widths[] = {8, 7, 5, 4, 16, 17};
-
-  std::vector<std::string> fresh;
-  for (const float value : reals) {
-    for (const FixedField& f : fixed_fields) fresh.push_back(Fixed(value, f.width, f.digits));
-  }
-  for (const std::int32_t value : integers) {
-    for (const int width : integer_widths) fresh.push_back(Integer(value, width));
-  }
-
-  const RememberFields remember(true);
-  for (int pass = 0; pass < 2; ++pass) {  // the second pass meets every field again
-    std::size_t k = 0;
-    for (const float value : reals) {
-      for (const FixedField& f : fixed_fields) {
-        EXPECT_EQ(Fixed(value, f.width, f.digits), fresh[k++])
-            << "f" << f.width << "." << f.digits << " of " << value << ", pass " << pass;
-      }
-    }
-    for (const std::int32_t value : integers) {
-      for (const int width : integer_widths) {
-        EXPECT_EQ(Integer(value, width), fresh[k++])
-            << "i" << width << " of " << value << ", pass " << pass;
-      }
-    }
   }
 }
 

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "layout/layout.h"
-#include "layout/numeric_field.h"
+#include "layout/remembered_fields.h"
+#include "layout/statement.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
@@ -29,7 +30,10 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
   // later record that carries its number. With more pairs than records,
   // positions and scores come back line after line: their fields are
   // remembered rather than converted again.
-  const RememberFields remember(index.PairCount() > marks.count);
+  static RememberedFields remembered;
+  RememberedFields* const fields = index.PairCount() > marks.count ? &remembered : nullptr;
+  // One record, the same on both: composed once, written to each.
+  TwoStreamSink both(kConsoleOutput, kResultUnit);
   for (int m = 0; m < marks.count; ++m) {
     const MarkRecord& earlier = marks.slots[m];
     for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
@@ -37,8 +41,7 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
       const MarkRecord& later = marks.slots[o];
       const LayoutValues values = {std::int32_t{m + 1}, earlier.number, earlier.score,
                                    std::int32_t{o + 1}, later.number, later.score};
-      // One record, the same on both: composed once, written to each.
-      WriteLayoutToBoth(kConsoleOutput, kResultUnit, pair_line, values);
+      WriteLayout(both, pair_line, values, fields);
     }
   }
   WriteLayout(kConsoleOutput, closing);

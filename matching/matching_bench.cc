@@ -5,9 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "layout/layout.h"
+#include "layout/statement.h"
 #include "matching/mark_index.h"
-#include "matching/result_file.h"
+#include "matching/match_roster.h"
+#include "matching/roster_rows.h"
 #include "matching/tables.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
@@ -115,6 +120,21 @@ void BM_MatchRosterNestedSearch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_MatchRosterNestedSearch);
+
+// One result row as the program writes it: composed, then written with
+// "(a)" to a stream on /dev/null.
+void BM_ResultRow(benchmark::State& state) {
+  const Layout line(texts::kLineLayout);
+  OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
+  RosterEntry entry{10001, 6.3f};
+  for (auto _ : state) {
+    WriteLayout(kResultUnit, line, {ComposeRosterRow(entry)});
+    entry.number = entry.number < 11999 ? entry.number + 1 : 10001;
+  }
+  CloseStream(kResultUnit);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ResultRow);
 
 }  // namespace
 }  // namespace kestravoln

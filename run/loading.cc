@@ -5,6 +5,7 @@
 
 #include "freeform/free_form_reader.h"
 #include "layout/layout.h"
+#include "layout/statement.h"
 #include "streams/run_end.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
@@ -15,10 +16,10 @@ namespace {
 // The loading scheme both files share. `read` performs the free-form read
 // into slot i (from 1); the file is already open on `unit`.
 template <typename ReadSlot>
-LoadReport Load(int unit, const Layout& count_text, int* count, ReadSlot read) {
+Loaded Load(int unit, const Layout& count_text, int* count, ReadSlot read) {
   static const Layout overflow(texts::kOverflow);
   static const Layout unreadable(texts::kUnreadableRecord);
-  LoadReport report;
+  Loaded loaded = Loaded::kToTheEnd;
   int i = 0;
   for (;;) {
     ++i;
@@ -30,7 +31,7 @@ LoadReport Load(int unit, const Layout& count_text, int* count, ReadSlot read) {
     const ReadOutcome outcome = read(InputOf(unit), i, &error_line);
     if (outcome == kReadOk) continue;
     if (outcome == kReadError) {
-      report.unreadable = true;
+      loaded = Loaded::kToAnUnreadableRecord;
       const auto line = static_cast<std::int32_t>(std::min<std::int64_t>(
           error_line, std::numeric_limits<std::int32_t>::max()));
       WriteLayout(kConsoleOutput, unreadable, {line});
@@ -40,12 +41,12 @@ LoadReport Load(int unit, const Layout& count_text, int* count, ReadSlot read) {
   *count = i - 1;
   WriteLayout(kConsoleOutput, count_text, {std::int32_t{*count}});
   CloseStream(unit);
-  return report;
+  return loaded;
 }
 
 }  // namespace
 
-LoadReport LoadMarkRecords(const NameField& name, MarkTable& marks) {
+Loaded LoadMarkRecords(const NameField& name, MarkTable& marks) {
   static const Layout count_text(texts::kMarkCount);
   OpenStream(kMarkDataUnit, name.view(), OpenStatus::kOld);
   return Load(kMarkDataUnit, count_text, &marks.count,
@@ -57,7 +58,7 @@ LoadReport LoadMarkRecords(const NameField& name, MarkTable& marks) {
               });
 }
 
-LoadReport LoadRoster(const NameField& name, RosterTable& roster) {
+Loaded LoadRoster(const NameField& name, RosterTable& roster) {
   static const Layout count_text(texts::kRosterCount);
   OpenStream(kRosterUnit, name.view(), OpenStatus::kOld);
   return Load(kRosterUnit, count_text, &roster.count,

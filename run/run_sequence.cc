@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "layout/layout.h"
+#include "layout/statement.h"
 #include "matching/duplicates.h"
 #include "matching/mark_index.h"
-#include "matching/result_file.h"
+#include "matching/match_roster.h"
+#include "matching/result_header.h"
+#include "matching/roster_rows.h"
 #include "matching/tables.h"
+#include "matching/unmatched_marks.h"
 #include "run/loading.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
@@ -19,7 +23,6 @@ MarkTable marks;
 RosterTable roster;
 MarkIndex mark_index;
 NameField file_name;
-NameField work;
 
 void ShowBannerAndFormat() {
   static const Layout banner[] = {
@@ -77,21 +80,21 @@ ExitStatus RunSequence() {
   const int dot = DotPosition(file_name);
   if (dot == 0) RefuseNameWithoutDot();
 
-  bool incomplete = LoadMarkRecords(file_name, marks).unreadable;
+  bool incomplete = LoadMarkRecords(file_name, marks) == Loaded::kToAnUnreadableRecord;
   const std::string result_name = DeriveResultName(file_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(kConsoleOutput, announcement, {std::string_view(result_name)});
-  WriteResultHeader(result_name, work);
+  WriteResultHeader(result_name);
 
   WriteLayout(kConsoleOutput, roster_prompt);
   ReadLine(file_name);
   UseDefaultRosterUnlessDotted(file_name);
-  incomplete |= LoadRoster(file_name, roster).unreadable;
+  incomplete |= LoadRoster(file_name, roster) == Loaded::kToAnUnreadableRecord;
 
   mark_index.Build(marks);
   ReportDuplicates(marks, mark_index);
   MatchRoster(marks, mark_index, roster);
-  WriteRosterRows(roster, work);
+  WriteRosterRows(roster);
   ReportUnmatchedMarks(marks);
   CloseStream(kResultUnit);
 

@@ -11,6 +11,7 @@ tmp=$header.tmp
   echo '#pragma once'
   echo '#include <string_view>'
   echo 'namespace kestravoln::texts {'
+  names=()
   while IFS= read -r line || [ -n "$line" ]; do
     case $line in ''|'#'*) continue ;; esac
     name=${line%%$'\t'*}
@@ -24,7 +25,16 @@ tmp=$header.tmp
     escaped=$(printf '%s' "$hex" | sed 's/../\\x&/g')
     printf '// %s\n' "$text"
     printf 'inline constexpr std::string_view %s{"%s", %d};\n' "$name" "$escaped" "$length"
+    names+=("$name")
   done < "$source_file"
+  echo '// Every text with its name, in the order of texts.txt.'
+  echo 'struct NamedText {'
+  echo '  std::string_view name;'
+  echo '  std::string_view text;'
+  echo '};'
+  echo 'inline constexpr NamedText kAll[] = {'
+  for name in "${names[@]}"; do printf '    {"%s", %s},\n' "$name" "$name"; done
+  echo '};'
   echo '}  // namespace kestravoln::texts'
 } > "$tmp"
 mv "$tmp" "$header"

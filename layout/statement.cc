@@ -1,0 +1,246 @@
+#include "layout/statement.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "layout/numeric_field.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+// The record under construction: its bytes gathered in a buffer that only
+// grows, kept from one statement to the next, so that a record costs no
+// allocation once the longest one has been seen. The buffer is never empty,
+// so even an empty record has bytes that are not null.
+class Record {
+ public:
+  void Clear() { size_ = 0; }
+  // Makes room for `n` more bytes at the end and returns where they go.
+  char* Extend(std::size_t n) {
+    if (n > bytes_.size() - size_) Grow(n);
+    char* at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+  }
+  void AppendBlanks(std::size_t n) { std::memset(Extend(n), ' ', n); }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  // Kept out of line, so that Extend stays small enough to be inlined.
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+  }
+
+  std::vector<char> bytes_ = std::vector<char>(256);
+  std::size_t size_ = 0;
+};
+
+// The record under construction; one statement runs at a time.
+Record& RecordBuffer() {
+  static Record record;
+  return record;
+}
+
+// Walks a layout's items with the statement's values.
+class Walker {
+ public:
+  Walker(LayoutValues values, RecordSink* sink, RememberedFields* remembered)
+      : next_(values.begin()),
+        end_(values.end()),
+        sink_(sink),
+        remembered_(remembered),
+        record_(&RecordBuffer()) {
+    record_->Clear();
+  }
+
+  void Run(const Layout& layout) {
+    const std::vector<LayoutItem>& items = layout.items();
+    std::size_t start = 0;
+    for (;;) {
+      const auto before = next_;
+      if (!Walk(items, start)) break;
+      // Values left at the end of the layout: the record ends and the walk
+      // starts again at the restart item. A pass that took no value stops.
+      if (next_ == end_ || next_ == before) break;
+      Break();
+      start = layout.restart();
+    }
+    sink_->EndStatement(record_->view(), hold_);
+  }
+
+ private:
+  // False when a field found no value left: the walk stops there.
+  bool Walk(const std::vector<LayoutItem>& items, std::size_t start) {
+    // The bounds are taken once: the compiler cannot see that writing the
+    // record leaves the items alone.
+    const LayoutItem* const end = items.data() + items.size();
+    for (const LayoutItem* at = items.data() + start; at < end; ++at) {
+      const LayoutItem& item = *at;
+      switch (item.kind) {
+        case LayoutItem::kText:
+          Emit(item.text);
+          break;
+        case LayoutItem::kBlanks:
+          pending_blanks_ += static_cast<std::size_t>(item.count);
+          break;
+        case LayoutItem::kBreak:
+          Break();
+          break;
+        case LayoutItem::kHold:
+          hold_ = true;
+          break;
+        case LayoutItem::kGroup:
+          for (int n = 0; n < item.count; ++n) {
+            if (!Walk(item.items, 0)) return false;
+          }
+          break;
+        default:
+          if (next_ == end_) return false;
+          Field(item, *next_++);
+          break;
+      }
+    }
+    return true;
+  }
+
+  void Break() {
+    pending_blanks_ = 0;
+    sink_->EndRecord(record_->view());
+    record_->Clear();
+  }
+
+  void WritePendingBlanks() {
+    if (pending_blanks_ == 0) return;
+    record_->AppendBlanks(pending_blanks_);
+    pending_blanks_ = 0;
+  }
+
+  void Emit(std::string_view bytes) {
+    WritePendingBlanks();
+    record_->Append(bytes);
+  }
+
+  char* Reserve(int width) {
+    WritePendingBlanks();
+    return record_->Extend(static_cast<std::size_t>(width));
+  }
+
+  void Field(const LayoutItem& item, const LayoutValue& value) {
+    switch (item.kind) {
+      case LayoutItem::kInteger:
+        Integer(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
+                                                   : value.integer(),
+                item.count, Reserve(item.count));
+        break;
+      case LayoutItem::kFixed:
+        Fixed(value.kind() == LayoutValue::kInteger ? static_cast<float>(value.integer())
+                                                    : value.real(),
+              item.count, item.digits, Reserve(item.count));
+        break;
+      default:
+        Emit(value.text());
+        break;
+    }
+  }
+
+  void Integer(std::int32_t value, int width, char* out) {
+    if (remembered_ != nullptr) {
+      remembered_->Integer(value, width, out);
+    } else {
+      FormatInteger(value, width, out);
+    }
+  }
+
+  void Fixed(float value, int width, int digits, char* out) {
+    if (remembered_ != nullptr) {
+      remembered_->Fixed(value, width, digits, out);
+    } else {
+      FormatFixed(value, width, digits, out);
+    }
+  }
+
+  LayoutValues::iterator next_;
+  LayoutValues::iterator end_;
+  RecordSink* sink_;
+  RememberedFields* remembered_;
+  Record* record_;
+  std::size_t pending_blanks_ = 0;
+  bool hold_ = false;
+};
+
+// The fixed-length record of an in-memory target.
+class InMemorySink : public RecordSink {
+ public:
+  InMemorySink(InMemoryTarget target, Statement where) : target_(target), where_(where) {}
+  // The target holds a single record: there is no next one to go on to.
+  void EndRecord(std::string_view) override { Overflow(); }
+  void EndStatement(std::string_view record, bool) override {
+    const auto length = static_cast<std::size_t>(target_.length);
+    if (record.size() > length) Overflow();
+    char* slice = target_.field->bytes.data();
+    std::copy(record.begin(), record.end(), slice);
+    std::fill(slice + record.size(), slice + length, ' ');
+    written_ = record.size();
+  }
+  std::size_t written() const { return written_; }
+
+ private:
+  [[noreturn]] void Overflow() {
+    throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where_);
+  }
+  InMemoryTarget target_;
+  Statement where_;
+  std::size_t written_ = 0;
+};
+
+}  // namespace
+
+void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+                 RememberedFields* remembered) {
+  Walker(values, &sink, remembered).Run(layout);
+}
+
+void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts) {
+  Record& record = RecordBuffer();
+  record.Clear();
+  record.AppendBlanks(1);
+  for (std::string_view text : texts) record.Append(text);
+  sink.EndStatement(record.view(), false);
+}
+
+void StreamSink::EndRecord(std::string_view record) { WriteRecord(unit_, record, where_); }
+
+void StreamSink::EndStatement(std::string_view record, bool hold) {
+  if (hold) {
+    HoldRecord(unit_, record, where_);
+  } else {
+    WriteRecord(unit_, record, where_);
+  }
+  EndOutputStatement(unit_, where_);
+}
+
+void TwoStreamSink::EndRecord(std::string_view record) {
+  first_.EndRecord(record);
+  second_.EndRecord(record);
+}
+
+void TwoStreamSink::EndStatement(std::string_view record, bool hold) {
+  first_.EndStatement(record, hold);
+  second_.EndStatement(record, hold);
+}
+
+std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
+                        Statement where) {
+  InMemorySink sink(target, where);
+  WriteLayout(sink, layout, values);
+  return sink.written();
+}
+
+}  // namespace kestravoln

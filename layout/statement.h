@@ -1,0 +1,127 @@
+// Output statements: a layout walked with its values, the records it gives
+// handed to a sink. Every console text and every line of the result file is
+// one output statement.
+//
+// A statement begins a new, empty record (behind a line a held statement
+// left open, on a stream). Texts and fields are added in turn; blanks of a
+// blank run only when a text or value follows in the same record; a record
+// break ends the record; the walk stops at the first field with no value
+// left, or at the end of the layout, where leftover values start a new
+// record at the layout's restart item. The last record ends with the
+// statement, or stays open when the layout holds the line-hold mark.
+#ifndef KESTRAVOLN_LAYOUT_STATEMENT_H_
+#define KESTRAVOLN_LAYOUT_STATEMENT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "layout/layout.h"
+#include "layout/remembered_fields.h"
+#include "streams/name_field.h"
+#include "streams/runtime_failure.h"
+
+namespace kestravoln {
+
+// One value of an output statement.
+class LayoutValue {
+ public:
+  enum Kind { kInteger, kReal, kText };
+  LayoutValue(std::int32_t value) : kind_(kInteger), integer_(value) {}
+  LayoutValue(float value) : kind_(kReal), real_(value) {}
+  LayoutValue(std::string_view value) : kind_(kText), text_(value) {}
+
+  Kind kind() const { return kind_; }
+  std::int32_t integer() const { return integer_; }
+  float real() const { return real_; }
+  std::string_view text() const { return text_; }
+
+ private:
+  Kind kind_;
+  std::int32_t integer_ = 0;
+  float real_ = 0;
+  std::string_view text_;
+};
+
+using LayoutValues = std::initializer_list<LayoutValue>;
+
+// Where the records of a statement go. A record's bytes are only valid
+// during the call.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // A record ended by a record break.
+  virtual void EndRecord(std::string_view record) = 0;
+  // The statement's last record; `hold` leaves it without its ending.
+  virtual void EndStatement(std::string_view record, bool hold) = 0;
+};
+
+// One output statement into `sink`. With `remembered`, integer and
+// fixed-point fields are taken from it instead of being converted afresh.
+void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+                 RememberedFields* remembered = nullptr);
+
+// A free-form write of texts: one record of one blank and each text whole.
+void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts);
+
+// The records of statements on stream `unit`, each ended by CR LF; at the
+// end of each statement a file that held old bytes is cut behind what was
+// written. A failing stream operation raises a RuntimeFailure that carries
+// the statement `where`.
+class StreamSink : public RecordSink {
+ public:
+  explicit StreamSink(int unit, Statement where = Statement())
+      : unit_(unit), where_(where) {}
+  void EndRecord(std::string_view record) override;
+  void EndStatement(std::string_view record, bool hold) override;
+
+ private:
+  int unit_;
+  Statement where_;
+};
+
+// The same records on two streams: each record is composed once and handed
+// to `first`, then to `second`. For a statement of one record this is the
+// statement on `first`, then on `second`.
+class TwoStreamSink : public RecordSink {
+ public:
+  TwoStreamSink(int first, int second, Statement where = Statement())
+      : first_(first, where), second_(second, where) {}
+  void EndRecord(std::string_view record) override;
+  void EndStatement(std::string_view record, bool hold) override;
+
+ private:
+  StreamSink first_;
+  StreamSink second_;
+};
+
+// The first `length` bytes (1 to 80) of a name field as one record of that
+// fixed length.
+struct InMemoryTarget {
+  NameField* field;
+  int length;
+};
+
+// One output statement into `target`; returns how many bytes it wrote. The
+// bytes of the record left unwritten become blanks, the bytes of the field
+// behind it keep theirs. Output past the length, or a record break, fails
+// with "End of record".
+std::size_t WriteLayout(InMemoryTarget target, const Layout& layout,
+                        LayoutValues values = {}, Statement where = Statement());
+
+// One output statement, or one free-form write, on stream `unit`.
+inline void WriteLayout(int unit, const Layout& layout, LayoutValues values = {},
+                        Statement where = Statement()) {
+  StreamSink sink(unit, where);
+  WriteLayout(sink, layout, values);
+}
+inline void WriteFreeForm(int unit, std::initializer_list<std::string_view> texts,
+                          Statement where = Statement()) {
+  StreamSink sink(unit, where);
+  WriteFreeForm(sink, texts);
+}
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_LAYOUT_STATEMENT_H_

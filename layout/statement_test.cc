@@ -1,0 +1,100 @@
+#include "layout/statement.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "layout/layout.h"
+
+namespace kestravoln {
+namespace {
+
+// The records of statements as a stream would carry them: each ended by
+// CR LF, a held one without.
+class Records : public RecordSink {
+ public:
+  void EndRecord(std::string_view record) override { (bytes_ += record) += "\r\n"; }
+  void EndStatement(std::string_view record, bool hold) override {
+    bytes_ += record;
+    if (!hold) bytes_ += "\r\n";
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(Statement, RecordsBlankRunsAndBreaks) {
+  Records out;
+  WriteLayout(out, Layout("(/1x,3(1h=))"));
+  WriteLayout(out, Layout("( 2x,'>> x'/)"));
+  // Pending blanks are written only before a text or value of the record.
+  WriteLayout(out, Layout("(a,5x)"), {std::string_view("ab")});
+  WriteLayout(out, Layout("(5x/'c',4x)"));
+  // A text value keeps its trailing blanks.
+  WriteLayout(out, Layout("('[',a,']')"), {std::string_view("d  ")});
+  EXPECT_EQ(out.bytes(), "\r\n ===\r\n  >> x\r\n\r\nab\r\n\r\nc\r\n[d  ]\r\n");
+}
+
+TEST(Statement, HeldLineContinuesWithTheNextStatement) {
+  Records out;
+  WriteLayout(out, Layout("('prompt> ',$)"));
+  WriteLayout(out, Layout("(/'next')"));
+  WriteLayout(out, Layout("('held',$)"));
+  WriteLayout(out, Layout("(' more')"));
+  EXPECT_EQ(out.bytes(), "prompt> \r\nnext\r\nheld more\r\n");
+}
+
+TEST(Statement, ValuesDecideHowFarTheWalkGoes) {
+  Records out;
+  // The walk stops at the first field without a value ...
+  WriteLayout(out, Layout("(i2,' after',i2,' tail')"), {std::int32_t{1}});
+  // ... and carries on through the texts after the last value.
+  WriteLayout(out, Layout("(i2,' tail')"), {std::int32_t{2}});
+  // Values left over start a new record at the last outer group, or at the
+  // first item.
+  WriteLayout(out, Layout("(i3)"), {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
+  WriteLayout(out, Layout("('x',2(i2))"), {std::int32_t{4}, std::int32_t{5}, std::int32_t{6}});
+  EXPECT_EQ(out.bytes(), " 1 after\r\n 2 tail\r\n  1\r\n  2\r\n  3\r\nx 4 5\r\n 6\r\n");
+}
+
+TEST(Statement, FreeFormWriteStartsWithOneBlank) {
+  Records out;
+  WriteFreeForm(out, {"DATE  : ", "x   "});
+  WriteFreeForm(out, {"KESTRAVOLN"});
+  EXPECT_EQ(out.bytes(), " DATE  : x   \r\n KESTRAVOLN\r\n");
+}
+
+TEST(Statement, FixedAndIntegerFieldsTakeTheirWidth) {
+  Records out;
+  WriteLayout(out, Layout("(i5,1h,f7.3)"), {std::int32_t{14809}, 3.5f});
+  WriteLayout(out, Layout("(2x,i5,1h,f6.1)"), {std::int32_t{14809}, 3.5f});
+  EXPECT_EQ(out.bytes(), "14809,  3.500\r\n  14809,   3.5\r\n");
+}
+
+TEST(InMemoryTarget, FillsItsSliceExactly) {
+  NameField field;
+  field.bytes.fill('#');
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 13}, Layout("(i5,1h,,f7.3)"),
+                        {std::int32_t{14806}, 204.0f}),
+            13u);
+  EXPECT_EQ(field.view().substr(0, 14), "14806,204.000#");
+  // Fewer bytes than the slice: the rest of the slice becomes blanks, the
+  // field behind it keeps its bytes.
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 7}, Layout("(i2)"), {std::int32_t{7}}), 2u);
+  EXPECT_EQ(field.view().substr(0, 14), " 7     04.000#");
+}
+
+TEST(InMemoryTarget, OutputPastItsEndFails) {
+  NameField field;
+  for (const char* text : {"(i5,1h,,f7.3)", "('a'/'b')"}) {
+    try {
+      WriteLayout(InMemoryTarget{&field, 12}, Layout(text), {std::int32_t{1}, 1.0f});
+      ADD_FAILURE() << text << " did not fail";
+    } catch (const RuntimeFailure& failure) {
+      EXPECT_EQ(failure.message(), "End of record") << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestravoln

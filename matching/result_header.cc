@@ -1,0 +1,46 @@
+#include "matching/result_header.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+#include "layout/layout.h"
+#include "layout/statement.h"
+#include "streams/name_field.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+// The date line shows this many bytes of the date text, blank padded or cut.
+constexpr std::size_t kDateSlot = 30;
+// strftime gets room for a text of 80 bytes, the length of the field that
+// receives it, and its terminating null.
+constexpr std::size_t kDateBuffer = kNameFieldLength + 1;
+
+// The local date and time in the form "%c" takes in the locale every process
+// starts in, blank padded to the field; all blanks when it does not fit.
+void PutDate(NameField& field) {
+  field.bytes.fill(' ');
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) return;
+  std::array<char, kDateBuffer> text;
+  const std::size_t length = std::strftime(text.data(), text.size(), "%c", local);
+  std::copy_n(text.data(), std::min(length, field.bytes.size()), field.bytes.data());
+}
+
+}  // namespace
+
+void WriteResultHeader(std::string_view result_name) {
+  static const Layout rule(texts::kHeaderRule);
+  WriteFreeForm(kResultUnit, {texts::kIdentification});
+  NameField date;
+  PutDate(date);
+  WriteFreeForm(kResultUnit, {texts::kDateLabel, date.view().substr(0, kDateSlot)});
+  WriteFreeForm(kResultUnit, {texts::kOutputLabel, result_name});
+  WriteLayout(kResultUnit, rule);
+}
+
+}  // namespace kestravoln

@@ -1,0 +1,17 @@
+// The first four lines of the result file (stream 2): the program's
+// identification, the date and time, the file's own name and a separator.
+#ifndef KESTRAVOLN_MATCHING_RESULT_HEADER_H_
+#define KESTRAVOLN_MATCHING_RESULT_HEADER_H_
+
+#include <string_view>
+
+namespace kestravoln {
+
+// Writes the four lines, the date as the local time now. The first line is
+// the file's first output statement: an older file of the same name is cut
+// behind it, and a file that may only be read fails there.
+void WriteResultHeader(std::string_view result_name);
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_MATCHING_RESULT_HEADER_H_

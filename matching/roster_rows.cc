@@ -1,0 +1,42 @@
+#include "matching/roster_rows.h"
+
+#include "layout/layout.h"
+#include "layout/statement.h"
+#include "streams/name_field.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+
+std::string_view ComposeRosterRow(const RosterEntry& entry) {
+  static const Layout wide(texts::kRowWide);
+  static const Layout middle(texts::kRowMiddle);
+  static const Layout narrow(texts::kRowNarrow);
+  static const Layout absent(texts::kRowAbsent);
+  // Each row is composed here, then written whole.
+  static NameField row;
+  const InMemoryTarget target{&row, kNameFieldLength};
+  const float x = entry.score;
+  std::size_t length;
+  if (x >= 100.0f) {
+    length = WriteLayout(target, wide, {entry.number, x});
+  } else if (x >= 10.0f) {
+    length = WriteLayout(target, middle, {entry.number, x});
+  } else if (x >= 0.0f) {
+    length = WriteLayout(target, narrow, {entry.number, x});
+  } else {
+    length = WriteLayout(target, absent, {entry.number});
+  }
+  return row.view().substr(0, length);
+}
+
+void WriteRosterRows(const RosterTable& roster) {
+  static const Layout rule(texts::kRowsRule);
+  static const Layout line(texts::kLineLayout);
+  WriteLayout(kResultUnit, rule);
+  for (int m = 0; m < roster.count; ++m) {
+    WriteLayout(kResultUnit, line, {ComposeRosterRow(roster.slots[m])});
+  }
+}
+
+}  // namespace kestravoln

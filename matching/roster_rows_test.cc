@@ -1,0 +1,54 @@
+#include "matching/roster_rows.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace kestravoln {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(RosterRow, ScoreDecidesTheRow) {
+  const struct {
+    float score;
+    const char* row;
+  } cases[] = {
+      {6.30f, "14806,6.300"},
+      {11.9f, "14806,11.900"},
+      {204.0f, "14806,204.000"},
+      // Each threshold belongs to the wider row; just below it, the narrower
+      // field cannot hold the rounded score.
+      {100.0f, "14806,100.000"},
+      {std::nextafter(100.0f, 0.0f), "14806,******"},
+      {10.0f, "14806,10.000"},
+      {std::nextafter(10.0f, 0.0f), "14806,*****"},
+      {0.0f, "14806,0.000"},
+      {-0.0f, "14806,-.000"},
+      {-std::numeric_limits<float>::denorm_min(), "14806,K"},
+      {-0.5f, "14806,K"},
+      {kAbsentScore, "14806,K"},
+      {1000.0f, "14806,*******"},
+      {9.9996f, "14806,*****"},
+      {99.9996f, "14806,******"},
+      {9.9994f, "14806,9.999"},
+      {kInf, "14806,    Inf"},
+      {-kInf, "14806,K"},
+      {kNaN, "14806,K"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComposeRosterRow({14806, c.score}), c.row) << c.score;
+  }
+}
+
+TEST(RosterRow, NumberTakesFivePositions) {
+  EXPECT_EQ(ComposeRosterRow({123, 55.5f}), "  123,55.500");
+  EXPECT_EQ(ComposeRosterRow({-999, kAbsentScore}), " -999,K");
+  EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "*****,1.000");
+}
+
+}  // namespace
+}  // namespace kestravoln

@@ -1,0 +1,18 @@
+// The mark records that no roster entry took: listed in the result file and
+// on the console.
+#ifndef KESTRAVOLN_MATCHING_UNMATCHED_MARKS_H_
+#define KESTRAVOLN_MATCHING_UNMATCHED_MARKS_H_
+
+#include "matching/tables.h"
+
+namespace kestravoln {
+
+// Lists the mark records still numbered above 0 after the matching, in file
+// order, each in the file and then on the console, under a title; writes
+// nothing when there are none. Records numbered 0 or below in the data are
+// never listed.
+void ReportUnmatchedMarks(const MarkTable& marks);
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_MATCHING_UNMATCHED_MARKS_H_
