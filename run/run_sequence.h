@@ -17,9 +17,10 @@ int DotPosition(const NameField& field);
 // to dot + 9; a longer one is built beside it.
 std::string DeriveResultName(NameField& field, int dot);
 
-// Runs the whole dialogue and returns how the run ended: kExitNormal, or
-// kExitIncomplete when a data file held a record that could not be read.
-// The program's own stops and every failure end the process inside.
+// Runs the dialogue from the banner to the final wait and returns
+// kExitNormal, or kExitIncomplete when a data file held a record that could
+// not be read. A stop the program decides raises RunStop, a failing stream
+// operation RuntimeFailure (see run/run.h for how they end the run).
 ExitStatus RunSequence();
 
 }  // namespace kestravoln

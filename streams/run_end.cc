@@ -1,7 +1,6 @@
 #include "streams/run_end.h"
 
 #include <cfenv>
-#include <cstdlib>
 #include <string>
 
 #include "streams/platform.h"
@@ -25,11 +24,11 @@ void StartRun() {
   InstallFaultHandler();
 }
 
-void EndRun(ExitStatus status, Statement where) {
+ExitStatus EndRun(ExitStatus status, Statement where) {
   if (std::optional<RuntimeFailure> failure = CloseAllStreams(where)) {
-    ReportRuntimeFailure(*failure);
+    return ReportRuntimeFailure(*failure);
   }
-  std::exit(status);
+  return status;
 }
 
 std::string RuntimeFailureReport(const RuntimeFailure& failure) {
@@ -44,17 +43,17 @@ std::string RuntimeFailureReport(const RuntimeFailure& failure) {
   return report;
 }
 
-void ReportRuntimeFailure(const RuntimeFailure& failure) {
+ExitStatus ReportRuntimeFailure(const RuntimeFailure& failure) {
   const std::string report = RuntimeFailureReport(failure);
   const std::size_t locus_end = report.find('\n') + 1;
   WriteError(std::string_view(report).substr(0, locus_end));
   WriteError(std::string_view(report).substr(locus_end));
   // What goes wrong while completing the files now is not reported again.
   CloseAllStreams(failure.statement());
-  std::exit(kExitRuntimeError);
+  return kExitRuntimeError;
 }
 
-void ReportMemoryExhausted() {
+ExitStatus ReportMemoryExhausted() {
   std::string text(texts::kOperatingSystemError);
   text += platform::OutOfMemoryDescription();
   text += '\n';
@@ -63,7 +62,7 @@ void ReportMemoryExhausted() {
   text += '\n';
   WriteError(text);
   CloseAllStreams();
-  std::exit(kExitNoMemory);
+  return kExitNoMemory;
 }
 
 }  // namespace kestravoln

@@ -1,6 +1,12 @@
 // Every way a run ends: the normal end, the stops the program decides itself,
 // the runtime error report, exhausted memory, and the report of a fatal
 // fault. Files still open are completed on every end but a fatal fault.
+//
+// The ends other than a fatal fault all come back to the program's entry
+// (run/run.h), which picks the end that fits and returns its exit status:
+// the normal end and the stops through EndRun, a RuntimeFailure through
+// ReportRuntimeFailure, std::bad_alloc through ReportMemoryExhausted. A
+// fatal fault (an abort included) ends the process in the fault handler.
 #ifndef KESTRAVOLN_STREAMS_RUN_END_H_
 #define KESTRAVOLN_STREAMS_RUN_END_H_
 
@@ -15,22 +21,27 @@ enum ExitStatus {
   kExitIncomplete = 3,    // stopped on bad input: no complete result
 };
 
+// The stop the program decides itself on bad input (a mark-data name
+// without ".", a full table), raised where it is decided. Nothing more is
+// written; the run ends as EndRun(kExitIncomplete) ends it.
+struct RunStop {
+  Statement where;
+};
+[[noreturn]] inline void StopRun(Statement where = Statement()) { throw RunStop{where}; }
+
 // Start-up: the console streams, floating-point traps off, the fault handler.
 void StartRun();
 
-// Completes every open file and ends the process with `status`. A result
-// file whose held bytes the system refuses ends with a runtime error report.
-[[noreturn]] void EndRun(ExitStatus status, Statement where = Statement());
-// The stop the program decides itself on bad input.
-[[noreturn]] inline void StopRun(Statement where = Statement()) {
-  EndRun(kExitIncomplete, where);
-}
+// Completes every open file and returns `status`. A result file whose held
+// bytes the system refuses ends with the runtime error report instead.
+ExitStatus EndRun(ExitStatus status, Statement where = Statement());
 
 // Writes the runtime error report to standard error, completes every open
-// file and ends the process with exit status 2.
-[[noreturn]] void ReportRuntimeFailure(const RuntimeFailure& failure);
-// The two lines for exhausted memory, then exit status 1.
-[[noreturn]] void ReportMemoryExhausted();
+// file and returns kExitRuntimeError.
+ExitStatus ReportRuntimeFailure(const RuntimeFailure& failure);
+// Writes the two lines for exhausted memory, completes every open file and
+// returns kExitNoMemory.
+ExitStatus ReportMemoryExhausted();
 
 // The two report lines, each ended by LF.
 std::string RuntimeFailureReport(const RuntimeFailure& failure);

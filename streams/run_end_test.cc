@@ -82,7 +82,7 @@ TEST(FaultHandler, ReportsTheFaultAndTheCallsThenDiesByIt) {
 TEST(RunEnd, ExhaustedMemoryWritesTwoLinesAndEndsWithOne) {
   const ChildEnd end = InChild([] {
     ConnectConsole();
-    ReportMemoryExhausted();
+    _exit(ReportMemoryExhausted());
   });
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.err,
