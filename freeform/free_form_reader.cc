@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
+
+#include "streams/ascii.h"
 
 namespace kestravoln {
 namespace {
@@ -21,15 +24,13 @@ constexpr int kNoLookAhead = -2;
 // matter by the bytes themselves.
 enum CharClass : std::uint8_t {
   kSeparator = 1 << 0,
-  kDigit = 1 << 1,
-  kSign = 1 << 2,
-  kExponentLetter = 1 << 3,
+  kSign = 1 << 1,
+  kExponentLetter = 1 << 2,
 };
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
   for (char c : std::string_view(" \t\n\r,/;")) table[c] = kSeparator;
-  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
   table['+'] = table['-'] = kSign;
   for (char c : std::string_view("EeDdQq")) table[c] = kExponentLetter;
   return table;
@@ -41,12 +42,8 @@ bool Is(int ch, std::uint8_t classes) {
   return ch >= 0 && (kClassTable[ch] & classes) != 0;
 }
 
-bool IsDigit(int ch) { return Is(ch, kDigit); }
-
 // A separator or the end of the file closes a value.
 bool EndsValue(int ch) { return ch == kEof || Is(ch, kSeparator); }
-
-int ToUpper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 // Repeat counts may go up to this.
 constexpr std::int64_t kMaxRepeat = 200000000;
@@ -211,7 +208,7 @@ class FreeFormRead {
     SeparatorStep();
     return Scan::kNull;
   }
-  bool SetRepeat(std::int64_t count);
+  std::optional<Scan> AfterRepeatCount(std::int64_t count, int* ch, bool* negative);
 
   Scan ScanInteger();
   Scan IntegerAfterSign(int ch, bool negative);
@@ -219,7 +216,6 @@ class FreeFormRead {
 
   Scan ScanReal();
   Scan RealLeadingDigits(int ch);
-  Scan RealAfterRepeat(std::int64_t count);
   Scan RealAfterSign(int ch, bool negative);
   Scan RealMantissa(int ch);
   Scan RealExponent(int ch, bool negative);
@@ -335,10 +331,24 @@ ReadOutcome FreeFormRead::EndOfRead() {
   return input_.SkipPastLineFeed() ? kReadOk : kReadEnd;
 }
 
-bool FreeFormRead::SetRepeat(std::int64_t count) {
-  if (count < 1 || count > kMaxRepeat) return false;
+// The step after the asterisk of a repeat count `count`, for integers and
+// reals alike. Gives the outcome when this step decides it: an error for a
+// count out of range, a null repeated `count` times at a separator. Else
+// `*ch` is the first character of the repeated value, behind its sign,
+// which goes to `*negative`.
+std::optional<FreeFormRead::Scan> FreeFormRead::AfterRepeatCount(std::int64_t count,
+                                                                 int* ch, bool* negative) {
+  if (count < 1 || count > kMaxRepeat) return Scan::kError;
   repeat_ = count;
-  return true;
+  *ch = Take();
+  if (*ch == kEof) return Bad(*ch);
+  if (Is(*ch, kSeparator)) return NullValue(*ch);
+  *negative = false;
+  if (Is(*ch, kSign)) {
+    *negative = *ch == '-';
+    *ch = Take();
+  }
+  return std::nullopt;
 }
 
 FreeFormRead::Scan FreeFormRead::ScanInteger() {
@@ -353,15 +363,9 @@ FreeFormRead::Scan FreeFormRead::ScanInteger() {
     ch = Take();
   } while (IsDigit(ch));
   if (ch != '*') return EndInteger(ch, digits, false);
-
-  if (!SetRepeat(digits)) return Scan::kError;
-  ch = Take();
-  if (ch == kEof) return Bad(ch);
-  if (Is(ch, kSeparator)) return NullValue(ch);
   bool negative = false;
-  if (Is(ch, kSign)) {
-    negative = ch == '-';
-    ch = Take();
+  if (const std::optional<Scan> decided = AfterRepeatCount(digits, &ch, &negative)) {
+    return *decided;
   }
   return IntegerAfterSign(ch, negative);
 }
@@ -399,7 +403,7 @@ FreeFormRead::Scan FreeFormRead::ScanReal() {
   if (Is(ch, kSign)) return RealAfterSign(Take(), ch == '-');
   if (IsDigit(ch)) return RealLeadingDigits(ch);
   if (ch == '.') return RealMantissa(ch);
-  const int upper = ToUpper(ch);
+  const int upper = Upper(ch);
   if (upper == 'I' || upper == 'N') return InfinityOrNan(ch, false);
   return Bad(ch);
 }
@@ -413,20 +417,11 @@ FreeFormRead::Scan FreeFormRead::RealLeadingDigits(int ch) {
     count = Accumulate(count, ch, kMagnitudeCap);
     ch = Take();
   } while (IsDigit(ch));
-  if (ch == '*') return RealAfterRepeat(count);
-  return RealMantissa(ch);
-}
-
-FreeFormRead::Scan FreeFormRead::RealAfterRepeat(std::int64_t count) {
-  if (!SetRepeat(count)) return Scan::kError;
+  if (ch != '*') return RealMantissa(ch);
   number_.Reset();
-  int ch = Take();
-  if (ch == kEof) return Bad(ch);
-  if (Is(ch, kSeparator)) return NullValue(ch);
   bool negative = false;
-  if (Is(ch, kSign)) {
-    negative = ch == '-';
-    ch = Take();
+  if (const std::optional<Scan> decided = AfterRepeatCount(count, &ch, &negative)) {
+    return *decided;
   }
   return RealAfterSign(ch, negative);
 }
@@ -436,7 +431,7 @@ FreeFormRead::Scan FreeFormRead::RealAfterRepeat(std::int64_t count) {
 FreeFormRead::Scan FreeFormRead::RealAfterSign(int ch, bool negative) {
   number_.SetNegative(negative);
   if (IsDigit(ch) || ch == '.') return RealMantissa(ch);
-  const int upper = ToUpper(ch);
+  const int upper = Upper(ch);
   if (upper == 'I' || upper == 'N') return InfinityOrNan(ch, negative);
   return Bad(ch);
 }
@@ -490,11 +485,11 @@ FreeFormRead::Scan FreeFormRead::EndReal(int ch) {
 // may carry a text in parentheses.
 FreeFormRead::Scan FreeFormRead::InfinityOrNan(int ch, bool negative) {
   std::uint32_t bits;
-  if (ToUpper(ch) == 'I') {
+  if (Upper(ch) == 'I') {
     if (const int bad = MatchLetters("NF"); bad != kNoLookAhead)
       return Bad(bad);
     ch = Take();
-    if (ToUpper(ch) == 'I') {
+    if (Upper(ch) == 'I') {
       if (const int bad = MatchLetters("NITY"); bad != kNoLookAhead) {
         return Bad(bad);
       }
@@ -526,7 +521,7 @@ FreeFormRead::Scan FreeFormRead::InfinityOrNan(int ch, bool negative) {
 int FreeFormRead::MatchLetters(std::string_view upper_case) {
   for (const char letter : upper_case) {
     const int ch = Take();
-    if (ToUpper(ch) != letter) return ch;
+    if (Upper(ch) != letter) return ch;
   }
   return kNoLookAhead;
 }

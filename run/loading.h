@@ -9,17 +9,17 @@
 
 namespace kestravoln {
 
-// What a load met: whether a record could not be read, so that the records
-// from it on were left out.
-struct LoadReport {
-  bool unreadable = false;
+// How a load ended.
+enum class Loaded {
+  kToTheEnd,              // every record up to the end of the file
+  kToAnUnreadableRecord,  // that record and those after it were left out
 };
 
 // Loads the mark table from the file named in `name`; sets marks.count. A
 // file of kMaxRecords records or more stops the run with the overflow text.
-LoadReport LoadMarkRecords(const NameField& name, MarkTable& marks);
+Loaded LoadMarkRecords(const NameField& name, MarkTable& marks);
 // Loads the roster table from the file named in `name`; sets roster.count.
-LoadReport LoadRoster(const NameField& name, RosterTable& roster);
+Loaded LoadRoster(const NameField& name, RosterTable& roster);
 
 }  // namespace kestravoln
 

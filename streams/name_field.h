@@ -1,3 +1,5 @@
+// The field into which a typed line is taken: the run's file names, one
+// after the other, and the record of an in-memory output statement.
 #ifndef KESTRAVOLN_STREAMS_NAME_FIELD_H_
 #define KESTRAVOLN_STREAMS_NAME_FIELD_H_
 
