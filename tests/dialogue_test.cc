@@ -86,14 +86,14 @@ TEST(Dialogue, NameWithoutDotStopsAfterOneMoreLine) {
 }
 
 TEST(Dialogue, ResultNameIsCutAtTheFirstDot) {
+  // How the name is cut is a unit test's (run/run_sequence_test.cc); here
+  // the cut name is announced, written in the file and used to create it.
   const struct {
     const char* typed;
     const char* result;
   } cases[] = {
       {"data.txt", "data.MATCH.csv"},
-      {"marks.2015.csv", "marks.MATCH.csv"},
       {"scores.", "scores.MATCH.csv"},
-      {".txt", ".MATCH.csv"},
       {"C:\\exam.new\\marks.txt", "C:\\exam.MATCH.csv"},
       {"x.MATCH.csv", "x.MATCH.csv"},  // the result replaces the data file
   };
@@ -192,6 +192,8 @@ struct Failure {
   int unit;
   std::string shown_name;
   std::string message;
+  // What the result file holds afterwards.
+  enum Result { kNoResultFile, kHeaderOnly, kWithRows } result = kNoResultFile;
 };
 
 // The report: the locus line with the statement and the stream, then the
@@ -207,6 +209,7 @@ void ExpectReport(const RunResult& run, const Failure& f) {
 }
 
 TEST(RunEnd, RuntimeFailuresReportAndKeepWhatWasWritten) {
+  using enum Failure::Result;
   const Failure cases[] = {
       {"missing mark-data file", "nothere.txt\n", 1, "", "File 'nothere.txt' does not exist"},
       {"leading blank is part of the name", " data.txt\n", 1, "",
@@ -215,13 +218,18 @@ TEST(RunEnd, RuntimeFailuresReportAndKeepWhatWasWritten) {
        "File 'data.txt\t' does not exist"},
       {"end of input at the mark-data prompt", "", 5, "stdin", "End of file"},
       {"end of input after the missing-dot text", "nodot\n", 5, "stdin", "End of file"},
-      {"end of input at the roster prompt", "data.txt\n", 5, "stdin", "End of file"},
-      {"end of input at the final wait", "data.txt\n\n", 5, "stdin", "End of file"},
-      {"final wait on a line without LF", "data.txt\n\nabc", 5, "stdin", "End of file"},
-      {"missing roster", "data.txt\nnone.txt\n\n", 3, "", "File 'none.txt' does not exist"},
+      {"end of input at the roster prompt", "data.txt\n", 5, "stdin", "End of file",
+       kHeaderOnly},
+      {"end of input at the final wait", "data.txt\n\n", 5, "stdin", "End of file",
+       kWithRows},
+      {"final wait on a line without LF", "data.txt\n\nabc", 5, "stdin", "End of file",
+       kWithRows},
+      {"missing roster", "data.txt\nnone.txt\n\n", 3, "", "File 'none.txt' does not exist",
+       kHeaderOnly},
       {"roster is the result file", "data.txt\ndata.MATCH.csv\n\n", 3, "",
-       "File already opened in another unit"},
-      {"roster is a directory", "data.txt\nsub.d\n\n", 3, "", "'sub.d' is a directory"},
+       "File already opened in another unit", kHeaderOnly},
+      {"roster is a directory", "data.txt\nsub.d\n\n", 3, "", "'sub.d' is a directory",
+       kHeaderOnly},
   };
   for (const Failure& f : cases) {
     SCOPED_TRACE(f.what);
@@ -234,16 +242,20 @@ TEST(RunEnd, RuntimeFailuresReportAndKeepWhatWasWritten) {
     const RunResult run = box.Run(f.input);
     ExpectReport(run, f);
     const auto result = run.File("data.MATCH.csv");
-    if (f.unit == 1 || f.input.empty() || f.input == "nodot\n") {
-      EXPECT_FALSE(result) << "no result file yet";
-    } else if (f.unit == 3 || f.input == "data.txt\n") {
-      // The header alone, written out by the clean-up.
-      ASSERT_TRUE(result);
-      EXPECT_EQ(std::count(result->begin(), result->end(), '\n'), 4);
-      EXPECT_EQ(result->substr(result->size() - 42), std::string(40, '=') + "\r\n");
-    } else {
-      ASSERT_TRUE(result);
-      EXPECT_NE(result->find("14810,K\r\n"), std::string::npos);
+    switch (f.result) {
+      case kNoResultFile:
+        EXPECT_FALSE(result) << "no result file yet";
+        break;
+      case kHeaderOnly:
+        // The header alone, written out by the clean-up.
+        ASSERT_TRUE(result);
+        EXPECT_EQ(std::count(result->begin(), result->end(), '\n'), 4);
+        EXPECT_EQ(result->substr(result->size() - 42), std::string(40, '=') + "\r\n");
+        break;
+      case kWithRows:
+        ASSERT_TRUE(result);
+        EXPECT_NE(result->find("14810,K\r\n"), std::string::npos);
+        break;
     }
   }
 }

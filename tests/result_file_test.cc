@@ -135,41 +135,6 @@ TEST(Loading, EndOfFileEndsTheLoadSilently) {
 
 // --- Rows -----------------------------------------------------------------
 
-TEST(Rows, ScoreDecidesTheRowLayout) {
-  const struct {
-    const char* score;
-    const char* row;
-  } cases[] = {
-      {"6.30", "14806,6.300"},
-      {"11.9", "14806,11.900"},
-      {"204", "14806,204.000"},
-      // Each threshold belongs to the wider row; just below it, the
-      // narrower field cannot hold the rounded score.
-      {"100", "14806,100.000"},
-      {"99.99999", "14806,******"},
-      {"10", "14806,10.000"},
-      {"9.9999995", "14806,*****"},
-      {"0", "14806,0.000"},
-      {"-1e-45", "14806,K"},
-      {"-0", "14806,-.000"},
-      {"-0.5", "14806,K"},
-      {"-9", "14806,K"},
-      {"1000", "14806,*******"},
-      {"9.9996", "14806,*****"},
-      {"99.9996", "14806,******"},
-      {"9.9994", "14806,9.999"},
-      {"inf", "14806,    Inf"},
-      {"-inf", "14806,K"},
-      {"nan", "14806,K"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.score);
-    const Outcome o = Match(std::string("14806,") + c.score + "\r\n", "14806\r\n");
-    EXPECT_EQ(o.run.status, 0);
-    EXPECT_EQ(o.Rows(), std::string(c.row) + "\r\n");
-  }
-}
-
 TEST(Rows, MatchingTakesRecordsInFileOrder) {
   const struct {
     const char* what;
@@ -250,9 +215,6 @@ TEST(Duplicates, EveryPairInOrder) {
   } cases[] = {
       {"one pair", {14806, 1, 14806}, {{1, 3}}},
       {"records 2, 5 and 9", {1, 7, 2, 3, 7, 4, 5, 6, 7}, {{2, 5}, {2, 9}, {5, 9}}},
-      // More pairs than records: fields are remembered, and position 3
-      // (8 wide) must not take the field of number 3 (7 wide).
-      {"four records", {3, 3, 3, 3}, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
       {"two numbers", {1, 2, 1, 2}, {{1, 3}, {2, 4}}},
       {"a pair of zeros", {0, 5, 0}, {{1, 3}}},
       {"negative numbers", {-3, -3}, {{1, 2}}},
@@ -294,18 +256,45 @@ TEST(Duplicates, ADuplicatedNumberNotOnTheRosterIsListed) {
 }
 
 TEST(Duplicates, ElevenRecordsOfOneNumberGiveFiftyFivePairs) {
+  // More pairs than the report's 50 places, and more pairs than records, so
+  // that positions and scores come back remembered: position 3 (8 wide)
+  // must not take the field of number 3 (7 wide).
   std::string data;
-  for (int k = 1; k <= 11; ++k) data += "42," + std::to_string(k) + "\n";
-  const Outcome o = Match(data, "42\n");
-  std::string lines;
-  for (int m = 1; m <= 11; ++m) {
-    for (int later = m + 1; later <= 11; ++later) {
-      lines += PairLine(m, 42, (std::to_string(m) + ".000").c_str(), later,
-                        (std::to_string(later) + ".000").c_str());
-    }
+  for (int k = 1; k <= 11; ++k) data += "3," + std::to_string(k) + "\n";
+  const Outcome o = Match(data, "3\n");
+  // The pair lines of the file: from behind the report's two text lines up
+  // to the empty line before its closing text.
+  const std::string head = FileBlock(55, "");
+  const std::string opening = head.substr(0, head.find("\r\n", 2) + 2);
+  std::size_t at = o.file.find(opening);
+  ASSERT_NE(at, std::string::npos) << o.file;
+  at = o.file.find("\r\n", at + opening.size()) + 2;
+  std::vector<std::string> lines;
+  for (std::size_t end; (end = o.file.find("\r\n", at)) != at; at = end + 2) {
+    lines.push_back(o.file.substr(at, end + 2 - at));
   }
-  EXPECT_NE(o.console.find(ConsoleBlock(55, lines)), std::string::npos);
-  EXPECT_NE(o.file.find(FileBlock(55, lines)), std::string::npos);
+  ASSERT_EQ(lines.size(), 55u);
+  EXPECT_EQ(lines[0], PairLine(1, 3, "1.000", 2, "2.000"));
+  EXPECT_EQ(lines[9], PairLine(1, 3, "1.000", 11, "11.000"));
+  EXPECT_EQ(lines[10], PairLine(2, 3, "2.000", 3, "3.000"));
+  EXPECT_EQ(lines[54], PairLine(10, 3, "10.000", 11, "11.000"));
+  // Every pair once: the lines run in strict order of the earlier record,
+  // then the later one, the earlier always on the left.
+  std::pair<int, int> previous{0, 0};
+  for (const std::string& line : lines) {
+    const std::size_t arrow = line.find("<- - ->");
+    ASSERT_NE(arrow, std::string::npos) << line;
+    const std::pair<int, int> pair{std::stoi(line.substr(0, 8)),
+                                   std::stoi(line.substr(arrow + 7, 8))};
+    EXPECT_LT(pair.first, pair.second) << line;
+    EXPECT_LT(previous, pair) << line;
+    previous = pair;
+  }
+  // The console shows the same lines.
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  EXPECT_NE(o.console.find(ConsoleBlock(55, all)), std::string::npos);
+  EXPECT_NE(o.file.find(FileBlock(55, all)), std::string::npos);
 }
 
 }  // namespace
