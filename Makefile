@@ -1,5 +1,6 @@
 # A thin wrapper over CMake.
-#   make run    builds when needed, then starts the program on this terminal
+#   make run    installs what building needs, builds the program alone and
+#               starts it on this terminal on the sample files of examples/
 #   make check  the edit-compile-test loop: the normal build and its unit and
 #               end-to-end tests, nothing else
 #   make test   installs what is missing, builds, and runs every test: the
@@ -17,11 +18,12 @@ TEST_EXTRAS :=
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVOLN_TESTS=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVOLN_TESTS=ON \
+	  -DKESTRAVOLN_BENCHMARKS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/kestravoln
+run:
+	bash tools/run-examples.sh $(BUILD)
 
 deps:
 	bash tools/install-deps.sh

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages listed in tools/packages/*.txt
-# (one a line, # starts a comment) that are missing. Does nothing when all
-# are present.
+# Installs, with apt-get, the Debian packages of the lists tools/packages/
+# NAME.txt that are missing (one package a line, # starts a comment): the
+# lists named as arguments, or all of them. Does nothing when all are there.
+#   bash tools/install-deps.sh            every list
+#   bash tools/install-deps.sh build      only what building the program needs
 set -euo pipefail
 cd "$(dirname "$0")/packages"
-mapfile -t packages < <(cat ./*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+if [ $# -eq 0 ]; then
+  lists=(./*.txt)
+else
+  lists=()
+  for name in "$@"; do lists+=("./$name.txt"); done
+fi
+mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
