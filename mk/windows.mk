@@ -46,8 +46,10 @@ windows-test:
 	       "missing (make deps installs tools/packages/windows.txt)"; \
 	fi
 
-.PHONY: windows-e2e
-windows-e2e: windows build $(WINE_PREFIX)/.update-timestamp
+.PHONY: wine-prefix windows-e2e
+wine-prefix: $(WINE_PREFIX)/.update-timestamp
+
+windows-e2e: windows build wine-prefix
 	@# One wine server for all the runs, ended with them.
 	$(WINE_ENV) $(WINESERVER) -p
 	$(WINE_ENV) KESTRAVOLN_RUNNER=$(WINE64) \
