@@ -6,7 +6,9 @@
 // (run/run.h), which picks the end that fits and returns its exit status:
 // the normal end and the stops through EndRun, a RuntimeFailure through
 // ReportRuntimeFailure, std::bad_alloc through ReportMemoryExhausted. A
-// fatal fault (an abort included) ends the process in the fault handler.
+// fatal fault (an abort included) ends the process in the fault handler; so
+// does anything else that escapes, such as a malformed layout string, which
+// a unit test rules out for every text of the program.
 #ifndef KESTRAVOLN_STREAMS_RUN_END_H_
 #define KESTRAVOLN_STREAMS_RUN_END_H_
 
