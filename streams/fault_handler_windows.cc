@@ -13,6 +13,9 @@
 // handler's own frames and the system's exception dispatch are left out when
 // the address is found among them); it ends at the first frame the system
 // cannot name.
+//
+// Neither way passes through std::exit, so the handler puts the console's
+// code pages back itself (see platform::PrepareConsole).
 #include <windows.h>
 
 #include <csignal>
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "streams/fault_report.h"
+#include "streams/platform.h"
 #include "streams/run_end.h"
 #include "texts/texts_sjis.h"
 
@@ -91,12 +95,15 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
                                         : EXCEPTION_CONTINUE_SEARCH;
   }
   // Reported or not (a fault while reporting), the process ends now with
-  // the exception code as its status.
+  // the exception code as its status. The console gets its code pages back
+  // first, in case the report itself faults.
+  platform::RestoreConsole();
   Report(name, text, exception->ExceptionRecord->ExceptionAddress);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void OnAbort(int signal_number) {
+  platform::RestoreConsole();
   Report(texts::kSigabrtName, texts::kSigabrtText, nullptr);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);

@@ -75,8 +75,13 @@ void WriteStandardError(const char* bytes, std::size_t size);
 // The system's description of running out of memory.
 std::string OutOfMemoryDescription();
 
-// Start-up: standard output untranslated, a broken console pipe not fatal.
+// Start-up: standard output untranslated, a broken console pipe not fatal;
+// on Windows, a console shows and takes code page 932 for the run.
 void PrepareConsole();
+// Puts the console back as PrepareConsole found it. Every end through
+// std::exit, an interrupt and a closed window do so by themselves; the fault
+// handler calls it. Safe to call more than once, from any thread.
+void RestoreConsole();
 
 }  // namespace kestravoln::platform
 

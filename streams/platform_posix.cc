@@ -174,4 +174,7 @@ void PrepareConsole() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The terminal is never changed, so there is nothing to put back.
+void RestoreConsole() {}
+
 }  // namespace kestravoln::platform

@@ -11,8 +11,12 @@
 //   console is thus end of input, as Windows users know it. The byte cannot
 //   occur inside a Shift_JIS character.
 // - A file's identity is its volume serial number and file index.
+// - The console shows and takes code page 932 while the run lasts (see
+//   PrepareConsole), so that the Shift_JIS texts read right on a Windows in
+//   any language; the bytes themselves are never converted.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "streams/platform.h"
@@ -145,6 +149,49 @@ struct TextModeInput {
 
 TextModeInput standard_input;
 
+// The console's code pages as the run found them, each 0 unless the run
+// changed it and has not put it back yet.
+volatile LONG saved_output_page = 0;
+volatile LONG saved_input_page = 0;
+
+void RestoreConsoleAtExit() { RestoreConsole(); }
+
+// Ctrl-C, Ctrl-Break, a closed window, a logoff: the code pages go back, and
+// the system's own handling ends the process as before.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  RestoreConsole();
+  return FALSE;
+}
+
+// A console in another code page (437, 850, 65001 ...) would show the
+// Shift_JIS texts garbled: when standard output is a console, it shows them
+// in code page 932 for the run, and typed text arrives in the same code
+// page. Output to a file or a pipe is left alone, and so is a console that
+// refuses the change. Every end through std::exit puts the old code pages
+// back, and so do an interrupt, a closed window and the fault handler.
+void UseJapaneseCodePage() {
+  constexpr UINT kJapanese = 932;
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+      !::GetConsoleMode(output, &mode)) {
+    return;
+  }
+  const UINT output_page = ::GetConsoleOutputCP();
+  const UINT input_page = ::GetConsoleCP();
+  if (output_page == 0 || input_page == 0) return;  // nothing to go back to
+  if (output_page == kJapanese && input_page == kJapanese) return;
+  // Without a way back, the console is not changed at all.
+  if (std::atexit(&RestoreConsoleAtExit) != 0) return;
+  ::SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+  if (output_page != kJapanese && ::SetConsoleOutputCP(kJapanese)) {
+    ::InterlockedExchange(&saved_output_page, static_cast<LONG>(output_page));
+  }
+  if (input_page != kJapanese && ::SetConsoleCP(kJapanese)) {
+    ::InterlockedExchange(&saved_input_page, static_cast<LONG>(input_page));
+  }
+}
+
 }  // namespace
 
 OpenResult OpenFile(const std::string& name, Access access, bool create) {
@@ -270,6 +317,18 @@ void PrepareConsole() {
   // that went away needs nothing: Windows has no signal for it, and the
   // failed write is dropped by the streams.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  UseJapaneseCodePage();
+}
+
+void RestoreConsole() {
+  // Each code page goes back once, whichever end comes first: the handler of
+  // an interrupt runs on a thread of its own.
+  if (const LONG page = ::InterlockedExchange(&saved_input_page, 0)) {
+    ::SetConsoleCP(static_cast<UINT>(page));
+  }
+  if (const LONG page = ::InterlockedExchange(&saved_output_page, 0)) {
+    ::SetConsoleOutputCP(static_cast<UINT>(page));
+  }
 }
 
 }  // namespace kestravoln::platform
