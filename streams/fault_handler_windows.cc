@@ -14,7 +14,7 @@
 // the address is found among them); it ends at the first frame the system
 // cannot name.
 //
-// Neither way passes through std::exit, so the handler puts the console's
+// Neither way passes through exit(), so the handler puts the console's
 // code pages back itself (see platform::PrepareConsole).
 #include <windows.h>
 

@@ -78,9 +78,9 @@ std::string OutOfMemoryDescription();
 // Start-up: standard output untranslated, a broken console pipe not fatal;
 // on Windows, a console shows and takes code page 932 for the run.
 void PrepareConsole();
-// Puts the console back as PrepareConsole found it. Every end through
-// std::exit, an interrupt and a closed window do so by themselves; the fault
-// handler calls it. Safe to call more than once, from any thread.
+// Puts the console back as PrepareConsole found it. Every end through exit()
+// (a return from main included), an interrupt and a closed window do so by
+// themselves; the fault handler calls it. Safe to call more than once, from any thread.
 void RestoreConsole();
 
 }  // namespace kestravoln::platform

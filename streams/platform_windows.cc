@@ -167,8 +167,8 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 // Shift_JIS texts garbled: when standard output is a console, it shows them
 // in code page 932 for the run, and typed text arrives in the same code
 // page. Output to a file or a pipe is left alone, and so is a console that
-// refuses the change. Every end through std::exit puts the old code pages
-// back, and so do an interrupt, a closed window and the fault handler.
+// refuses the change. Every end through exit() (a return from main
+// included) puts the old code pages back, and so do an interrupt, a closed window and the fault handler.
 void UseJapaneseCodePage() {
   constexpr UINT kJapanese = 932;
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
