@@ -1,5 +1,10 @@
 #include "matching/mark_index.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -22,6 +27,59 @@ TEST(MarkIndex, FindsRecordsAndPairsByNumber) {
   EXPECT_EQ(index.NextWithSameNumber(4), MarkIndex::kNone);
   EXPECT_EQ(index.NextWithSameNumber(3), MarkIndex::kNone);
   EXPECT_EQ(index.PairCount(), 3 + 1);
+}
+
+TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
+  std::mt19937 random(20261216);
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  // Numbers that differ in every byte and in the sign, the extremes, and
+  // runs short and long.
+  const std::int32_t pool[] = {kMin, kMin + 1, -65536, -256, -1, 0, 1, 255, 256,
+                               65535, 65536, 16777216, kUsedMark, 14806, kMax - 1, kMax};
+  for (int round = 0; round < 200; ++round) {
+    MarkTable marks;
+    marks.count = round == 0 ? kMaxRecords - 1
+                             : std::uniform_int_distribution<int>(0, round < 100 ? 60 : 1999)(random);
+    const bool from_pool = round % 2 == 0;
+    for (int o = 0; o < marks.count; ++o) {
+      marks.slots[o].number =
+          from_pool ? pool[random() % std::size(pool)] : static_cast<std::int32_t>(random());
+    }
+    MarkIndex index;
+    index.Build(marks);
+
+    std::vector<int> order(static_cast<std::size_t>(marks.count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return marks.slots[a].number < marks.slots[b].number;
+    });
+    std::int64_t pairs = 0;
+    for (std::size_t k = 0; k < order.size();) {
+      const std::int32_t number = marks.slots[order[k]].number;
+      std::size_t end = k;
+      while (end < order.size() && marks.slots[order[end]].number == number) ++end;
+      const auto found = index.SlotsWith(number);
+      ASSERT_EQ(std::vector<std::int32_t>(found.begin(), found.end()),
+                std::vector<std::int32_t>(order.begin() + k, order.begin() + end))
+          << "round " << round << " number " << number;
+      for (std::size_t i = k; i < end; ++i) {
+        ASSERT_EQ(index.NextWithSameNumber(order[i]),
+                  i + 1 < end ? order[i + 1] : MarkIndex::kNone)
+            << "round " << round << " slot " << order[i];
+      }
+      const auto run = static_cast<std::int64_t>(end - k);
+      pairs += run * (run - 1) / 2;
+      k = end;
+    }
+    EXPECT_EQ(index.PairCount(), pairs) << "round " << round;
+    for (std::int32_t absent : {kMin, -2, 2, kMax}) {
+      if (std::none_of(marks.slots.begin(), marks.slots.begin() + marks.count,
+                       [&](const MarkRecord& r) { return r.number == absent; })) {
+        EXPECT_TRUE(index.SlotsWith(absent).empty()) << "round " << round;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # Benchmarks. They are not tests: nothing here fails on a slow machine.
 #   make bench        the program timed against its floor in three scenarios,
-#                     with the ratios and peak memory (bench/run.sh; settings
+#                     every run started without a shell, with the ratios and
+#                     peak memory (bench/run.sh; settings BENCH_NORMAL_RUNS,
 #                     BENCH_RUNS, BENCH_CONSOLE, BENCH_DIR, BENCH_TAIL)
 #   make bench-micro  the micro-benchmarks of the x_bench.cc files
 #                     ($(BUILD)/kestravoln_bench; BENCH_FLAGS are passed on)

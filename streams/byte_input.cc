@@ -8,17 +8,20 @@ ByteInput::ByteInput(std::string_view bytes)
     : next_(bytes.data()), end_(bytes.data() + bytes.size()), ended_(true) {}
 
 ByteInput::ByteInput(FillFunction fill, void* context, std::size_t block_size)
-    : fill_(fill), context_(context), block_(block_size) {}
+    : fill_(fill),
+      context_(context),
+      block_(new char[block_size]),
+      block_size_(block_size) {}
 
 bool ByteInput::Refill() {
   if (ended_) return false;
-  const std::ptrdiff_t got = fill_(context_, block_.data(), block_.size());
+  const std::ptrdiff_t got = fill_(context_, block_.get(), block_size_);
   if (got <= 0) {
     ended_ = true;
     next_ = end_ = nullptr;
     return false;
   }
-  next_ = block_.data();
+  next_ = block_.get();
   end_ = next_ + got;
   return true;
 }

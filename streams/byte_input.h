@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace kestravoln {
 
@@ -51,7 +51,10 @@ class ByteInput {
 
   FillFunction fill_ = nullptr;
   void* context_ = nullptr;
-  std::vector<char> block_;
+  // The read-ahead block, left uninitialized: only the part that reads fill
+  // is ever touched.
+  std::unique_ptr<char[]> block_;
+  std::size_t block_size_ = 0;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   bool ended_ = false;

@@ -1,11 +1,11 @@
 // The fault handler: a short report of the fault and the active calls on
 // standard error, then the fault's default action.
-#include <execinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "streams/active_calls.h"
 #include "streams/fault_report.h"
 #include "streams/run_end.h"
 #include "texts/texts_sjis.h"
@@ -47,7 +47,7 @@ void OnFault(int signal_number) {
       break;
   }
   void* calls[kMaxCalls];
-  const int count = ::backtrace(calls, kMaxCalls);
+  const int count = ListActiveCalls(calls, kMaxCalls);
   WriteFaultReport(&Put, name, text, calls, count);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -56,9 +56,13 @@ void OnFault(int signal_number) {
 }  // namespace
 
 void InstallFaultHandler() {
-  // The first call may load what backtrace needs; do it before any fault.
+  // The first walk may prepare what the unwinder keeps (in a program that
+  // registers its unwind tables at start-up: sorting them, with memory from
+  // the heap); it happens here, before any fault. Where the unwinder finds
+  // the tables through the linker's lookup table, as in this program's own
+  // links, it costs one short walk.
   void* warm_up[1];
-  ::backtrace(warm_up, 1);
+  ListActiveCalls(warm_up, 1);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = &OnFault;

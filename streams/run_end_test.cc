@@ -1,13 +1,19 @@
 #include "streams/run_end.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "streams/active_calls.h"
 #include "streams/streams.h"
 
 namespace kestravoln {
@@ -77,6 +83,120 @@ TEST(FaultHandler, ReportsTheFaultAndTheCallsThenDiesByIt) {
                                  std::regex("(#\\d+  0x[0-9a-f]+\n)+")))
         << end.err;
   }
+}
+
+// A chain of three calls whose innermost one faults. Each records the
+// address its caller returns to, so that a test knows which entries of the
+// fault report must name the two outer calls.
+volatile int fault_signal = 0;
+volatile int after_call = 0;
+void* volatile return_into_middle = nullptr;
+void* volatile return_into_outer = nullptr;
+int* volatile invalid_address = reinterpret_cast<int*>(std::uintptr_t{16});
+
+__attribute__((noinline)) void Innermost() {
+  return_into_middle = __builtin_return_address(0);
+  switch (fault_signal) {
+    case SIGILL:
+      __builtin_trap();
+    case SIGSEGV:
+      *invalid_address = 1;
+      break;
+    case SIGABRT:
+      std::abort();
+    case 0:
+      break;
+    default:
+      raise(fault_signal);
+  }
+}
+
+__attribute__((noinline)) void Middle() {
+  return_into_outer = __builtin_return_address(0);
+  Innermost();
+  after_call = after_call + 1;
+}
+
+__attribute__((noinline)) void Outer() {
+  Middle();
+  after_call = after_call + 1;
+}
+
+// The code addresses of a fault report, in its order.
+std::vector<std::uintptr_t> ListedCalls(const std::string& report) {
+  std::vector<std::uintptr_t> calls;
+  static const std::regex line("#\\d+  0x([0-9a-f]+)\n");
+  for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) {
+    calls.push_back(std::stoull((*it)[1].str(), nullptr, 16));
+  }
+  return calls;
+}
+
+TEST(FaultHandler, ListsTheCallsThatLedToTheFault) {
+  // Real faults where the sanitizers let them through; the arithmetic fault
+  // is raised, as an integer division by zero would be reported by them.
+  for (int signal_number : {SIGILL, SIGSEGV, SIGFPE, SIGABRT}) {
+    SCOPED_TRACE(signal_number);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    // The child runs the chain once without a fault to learn the two return
+    // addresses, tells them through the pipe, then runs it again to fault.
+    const ChildEnd end = InChild([&] {
+      close(pipe_fds[0]);
+      InstallFaultHandler();
+      fault_signal = 0;
+      Outer();
+      void* const marks[2] = {return_into_middle, return_into_outer};
+      (void)!write(pipe_fds[1], marks, sizeof marks);
+      close(pipe_fds[1]);
+      fault_signal = signal_number;
+      Outer();
+    });
+    close(pipe_fds[1]);
+    void* marks[2] = {nullptr, nullptr};
+    ASSERT_EQ(read(pipe_fds[0], marks, sizeof marks), static_cast<ssize_t>(sizeof marks));
+    close(pipe_fds[0]);
+    EXPECT_EQ(end.status, 128 + signal_number) << end.err;
+    const std::vector<std::uintptr_t> calls = ListedCalls(end.err);
+    const auto at = [&](void* address) {
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == reinterpret_cast<std::uintptr_t>(address)) return static_cast<int>(i);
+      }
+      return -1;
+    };
+    const int middle = at(marks[0]), outer = at(marks[1]);
+    EXPECT_GT(middle, 0) << end.err;
+    EXPECT_EQ(outer, middle + 1) << end.err;
+  }
+}
+
+void* volatile taken_block = nullptr;
+
+TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not count through mallinfo2";
+#else
+  const ChildEnd end = InChild([] {
+    InstallFaultHandler();
+    // The allocator hands out recently freed small blocks from a per-thread
+    // cache that its counts take as still in use; taking every such block
+    // now makes any later allocation show in the counts.
+    for (std::size_t size = 8; size <= 1032; size += 8) {
+      for (int i = 0; i < 8; ++i) taken_block = std::malloc(size);
+    }
+    const struct mallinfo2 before = mallinfo2();
+    void* calls[64];
+    const int count = ListActiveCalls(calls, 64);
+    const struct mallinfo2 after = mallinfo2();
+    if (count < 2 || before.uordblks != after.uordblks || before.hblkhd != after.hblkhd) {
+      std::fprintf(stderr, "%d calls; bytes in use %zu, then %zu; mapped %zu, then %zu\n",
+                   count, before.uordblks, after.uordblks, before.hblkhd, after.hblkhd);
+      _exit(1);
+    }
+    _exit(0);
+  });
+  EXPECT_EQ(end.status, 0) << end.err;
+#endif
 }
 
 TEST(RunEnd, ExhaustedMemoryWritesTwoLinesAndEndsWithOne) {

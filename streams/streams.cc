@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "streams/platform.h"
 #include "texts/texts_sjis.h"
@@ -24,7 +23,10 @@ struct Connection {
   bool console = false;
   bool buffered = false;
   bool tail_mark = false;
-  std::vector<char> block;
+  // The block that gathers buffered output, left uninitialized: only the
+  // part that output fills is ever touched.
+  std::unique_ptr<char[]> block;
+  std::size_t block_size = 0;
   std::size_t used = 0;
   std::int64_t position = 0;  // bytes written so far, held ones included
   std::string record;         // a record and its ending, for unbuffered output
@@ -99,22 +101,22 @@ bool Flush(Connection& c, std::string* error) {
   if (c.used == 0) return true;
   const std::size_t size = c.used;
   c.used = 0;
-  return platform::WriteAll(c.handle, c.block.data(), size, error) || c.console;
+  return platform::WriteAll(c.handle, c.block.get(), size, error) || c.console;
 }
 
 void Deliver(Connection& c, std::string_view bytes, Statement where) {
   if (bytes.empty()) return;
   std::string error;
-  if (c.used + bytes.size() > c.block.size()) {
+  if (c.used + bytes.size() > c.block_size) {
     if (!Flush(c, &error)) Fail(c, error, where);
   }
-  if (bytes.size() >= c.block.size()) {
+  if (bytes.size() >= c.block_size) {
     if (!platform::WriteAll(c.handle, bytes.data(), bytes.size(), &error) &&
         !c.console) {
       Fail(c, error, where);
     }
   } else {
-    std::memcpy(c.block.data() + c.used, bytes.data(), bytes.size());
+    std::memcpy(c.block.get() + c.used, bytes.data(), bytes.size());
     c.used += bytes.size();
   }
 }
@@ -158,6 +160,11 @@ std::string OpenFailureMessage(const platform::OpenResult& result,
   }
 }
 
+void GiveBlock(Connection& c) {
+  c.block.reset(new char[kBlockSize]);
+  c.block_size = kBlockSize;
+}
+
 std::ptrdiff_t FillFromHandle(void* context, char* buffer, std::size_t capacity) {
   const auto* c = static_cast<const Connection*>(context);
   return platform::ReadSome(c->handle, buffer, capacity);
@@ -171,7 +178,7 @@ void ConnectConsoleOutput(platform::Handle output) {
   out->access = platform::Access::kWrite;
   out->console = true;
   out->buffered = platform::IsRegularFile(output);
-  if (out->buffered) out->block.resize(kBlockSize);
+  if (out->buffered) GiveBlock(*out);
   connections[kConsoleOutput] = std::move(out);
 }
 
@@ -241,7 +248,7 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
   c->identity = platform::IdentityOf(opened.handle);
   c->buffered = platform::IsRegularFile(opened.handle);
   c->tail_mark = platform::FileSize(opened.handle) > 0;
-  if (c->buffered && access != Access::kRead) c->block.resize(kBlockSize);
+  if (c->buffered && access != Access::kRead) GiveBlock(*c);
   if (access != Access::kWrite) {
     c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
   }

@@ -1,0 +1,19 @@
+// The active calls of the running thread, for the fault report (POSIX).
+#ifndef KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
+#define KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
+
+namespace kestravoln {
+
+// Stores in `calls` the code addresses of the active calls, innermost first,
+// beginning with the caller of this function (for a call that returns, its
+// return address), at most `capacity` of them; returns how many it stored.
+// It walks the stack with the unwinder that is linked into the program, by
+// the unwind tables the linker leaves in it. After one call (which the fault
+// handler makes when it is installed) it allocates nothing and may be called
+// from a signal handler, through the signal's frame into the calls that led
+// to the fault.
+int ListActiveCalls(void** calls, int capacity);
+
+}  // namespace kestravoln
+
+#endif  // KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
