@@ -19,8 +19,10 @@ void MarkIndex::Build(const MarkTable& marks) {
   // the lowest: each pass keeps the order of the one before among equal
   // bytes, so the slots of one number end in file order. A pass over a byte
   // that all keys share changes nothing and is left out.
-  static std::array<std::uint32_t, kMaxRecords> keys, other_keys;
-  static std::array<std::int32_t, kMaxRecords> other_slots;
+  // Scratch of the sort, left uninitialized: only the first count_ places
+  // are written, and each before it is read.
+  std::array<std::uint32_t, kMaxRecords> keys, other_keys;
+  std::array<std::int32_t, kMaxRecords> other_slots;
   std::uint32_t* from_keys = keys.data();
   std::int32_t* from_slots = slots_.data();
   std::uint32_t* to_keys = other_keys.data();
