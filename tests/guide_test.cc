@@ -108,6 +108,11 @@ const std::map<std::string, Scenario>& Scenarios() {
         .files = {{"data.txt", Lines({"14801,78", "14802,", "14803,100", "14804,52"})},
                   {"meibo.txt", kFourStudents}},
         .typed = {"data.txt", "", ""}};
+    s["blank-score"] = {
+        .files = {{"data.txt", ToSjis(Lines({"14801,78", "14802,,欠席", "14803/", "14804,52",
+                                             "14899,,"}))},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""}};
     s["too-many"] = {
         .files = {{"data.txt", two_thousand_records}}, .typed = {"data.txt"}, .status = 3};
     s["no-data-file"] = {.files = {}, .typed = {"data.txt"}, .status = 2};
