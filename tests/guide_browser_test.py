@@ -12,8 +12,9 @@ descriptors 3 and 4 of the browser), in a fresh profile. Checked:
   - every heading of the Markdown is a heading of the page, in order;
   - every table of the Markdown is a table of the page, with its header
     cells and as many rows;
-  - the Japanese text arrives as text (the first paragraph, as the page
-    shows it), and no marker line of the guide's test is shown.
+  - the page declares UTF-8 and is read as UTF-8; the Japanese text
+    arrives as text (the first paragraph, as the page shows it), and no
+    marker line of the guide's test is shown.
 The first screen (1024 x 768) is kept as a PNG for a person to look at.
 Exits 0 when all holds, 1 with the failures listed otherwise, and 77 when
 Chromium is not installed.
@@ -240,6 +241,12 @@ def main():
         failures.append("the page holds %d scripts, %d images, %d links to resources"
                         % (page["scripts"], page["images"], page["links"]))
 
+    # A browser may guess the encoding of a file; the page must declare it,
+    # where the declaration counts: in its first 1024 bytes.
+    with open(html_path, "rb") as f:
+        start = f.read(1024)
+    if not re.search(rb'<meta charset="?utf-8"?\s*/?>', start, re.IGNORECASE):
+        failures.append("the page does not declare UTF-8 in its first 1024 bytes")
     if page["charset"] != "UTF-8":
         failures.append("the page was read as %s, not UTF-8" % page["charset"])
     if page["title"] != headings[0][1]:
