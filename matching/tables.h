@@ -15,18 +15,22 @@ inline constexpr float kAbsentScore = -9.0f;
 // The number a mark record carries once a roster entry has taken it.
 inline constexpr std::int32_t kUsedMark = -999;
 
+// A slot starts as number 0 and no score. A value that the data leaves null
+// (a blank cell, a slash that ends the line's values, a repeated null) keeps
+// what the slot held: a record without its score comes out as K, as a
+// student without a sheet does, and a line without its number carries 0.
 struct MarkRecord {
   std::int32_t number = 0;
-  float score = 0.0f;
+  float score = kAbsentScore;
 };
 
+// The score is set when the roster is matched; until then there is none.
 struct RosterEntry {
   std::int32_t number = 0;
-  float score = 0.0f;
+  float score = kAbsentScore;
 };
 
-// Slot k (from 1) of a table is slots[k - 1]; slots start as number 0 and
-// score +0.0, so a value left null by the data is the same in every run.
+// Slot k (from 1) of a table is slots[k - 1].
 struct MarkTable {
   std::array<MarkRecord, kMaxRecords> slots{};
   int count = 0;

@@ -63,6 +63,21 @@ std::string Lines(const std::vector<std::string>& lines) {
   return bytes;
 }
 
+// `count` numbers from `first`, one a line.
+std::string Numbers(int count, int first) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += std::to_string(first + i) + "\r\n";
+  return lines;
+}
+
+// Text in ASCII as UTF-16 little endian with its byte-order mark, as Excel
+// saves "Unicode text".
+std::string Utf16WithBom(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
 // A part of a class: four students, 14801 to 14804.
 const std::string kFourStudents = Lines({"14801", "14802", "14803", "14804"});
 
@@ -76,6 +91,10 @@ const std::map<std::string, Scenario>& Scenarios() {
     std::string two_thousand_records;
     for (int i = 0; i < 2000; ++i) {
       two_thousand_records += std::to_string(20001 + i) + ",50\r\n";
+    }
+    std::string class_marks;  // a class of 35, 24101 to 24135
+    for (int i = 0; i < 35; ++i) {
+      class_marks += std::to_string(24101 + i) + "," + std::to_string(60 + i) + "\r\n";
     }
     const char* no_permission_bits =
         "the Windows build runs under wine as root, whom permission bits do not bind";
@@ -107,6 +126,47 @@ const std::map<std::string, Scenario>& Scenarios() {
     s["empty-score"] = {
         .files = {{"data.txt", Lines({"14801,78", "14802,", "14803,100", "14804,52"})},
                   {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""}};
+    s["blank-score"] = {
+        .files = {{"data.txt", ToSjis(Lines({"14801,78", "14802,,欠席", "14803/", "14804,52",
+                                             "14899,,"}))},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""}};
+    // The roster typed as Explorer shows it, without its extension: the
+    // program takes meibo.txt instead, which this folder lacks.
+    s["roster-no-extension"] = {
+        .files = {{"data.txt", samples.at("data.txt")},
+                  {ToSjis("3年2組名簿.csv"), samples.at("meibo.txt")}},
+        .typed = {"data.txt", ToSjis("3年2組名簿")},
+        .status = 2};
+    // The same in a folder that also holds another class's meibo.txt.
+    s["other-class-roster"] = {
+        .files = {{"data.txt", class_marks},
+                  {ToSjis("3年2組名簿.csv"), Numbers(35, 24101)},
+                  {"meibo.txt", Numbers(35, 24201)}},
+        .typed = {"data.txt", ToSjis("3年2組名簿"), ""}};
+    // A typed name is kept to 80 bytes; this one loses the end of its extension.
+    s["long-name"] = {
+        .files = samples,
+        .typed = {"C:\\Users\\sensei\\Documents\\seiseki\\2026nendo\\2gakki\\kimatsu\\"
+                  "3nen2kumi\\kimatsu-1.csv"},
+        .status = 2};
+    s["quoted-fields"] = {
+        .files = {{"data.txt", Lines({"\"14801\",\"78\"", "\"14802\",\"65.5\""})},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["utf16-text"] = {
+        .files = {{"data.txt", Utf16WithBom(Lines({"14801\t78", "14802\t65.5"}))},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    // A roster saved from a sheet whose empty rows have borders.
+    s["roster-empty-rows"] = {
+        .files = {{"data.txt", Lines({"14801,78", "14802,65.5", "14803,100", "14804,52"})},
+                  {"meibo.txt", ToSjis(Lines({"14801,青木　一郎", "14802,井上　花子",
+                                              "14803,上田　健", "14804,江藤　さくら", ",",
+                                              ",", ","}))}},
         .typed = {"data.txt", "", ""}};
     s["too-many"] = {
         .files = {{"data.txt", two_thousand_records}}, .typed = {"data.txt"}, .status = 3};
@@ -250,7 +310,7 @@ std::string Screen(const std::string& output, const std::vector<std::string>& ty
       if (p < found) found = p, length = prompt.size();
     }
     if (found == std::string::npos) break;
-    const std::string echo = typed[k] + "\n";
+    const std::string echo = ToUtf8(typed[k]) + "\n";
     screen.insert(found + length, echo);
     at = found + length + echo.size();
   }

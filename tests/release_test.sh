@@ -6,8 +6,9 @@
 #  - The two packings give the same bytes, and SHA256SUMS holds.
 #  - Each archive holds exactly its files: the programs the end-to-end tests
 #    ran (byte for byte), the guide, the samples.
-#  - guide.txt is Shift_JIS with CR LF and turns back into docs/guide.md
-#    (without the lines that mark quotations for the guide's test).
+#  - guide.html, in both archives, is docs/guide.md as rendered now; the
+#    zip's opens in headless Chromium (tests/guide_browser_test.py), which
+#    keeps a picture of its first screen in BUILD/guide-screenshot.png.
 #  - The Linux program and the 64-bit .exe, taken from the archives, complete
 #    the sample run; the .exe under wine writes the same result file as the
 #    Linux program, the date line apart.
@@ -55,25 +56,29 @@ expect_files() {
 expect_files "$work/zip/$windows" \
   kestravoln.exe "$win64/kestravoln.exe" \
   32bit/kestravoln.exe "$win32/kestravoln.exe" \
-  guide.txt "$build/guide.txt" \
+  guide.html "$build/guide.html" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 expect_files "$work/tar/$linux" \
   kestravoln "$build/kestravoln" \
+  guide.html "$build/guide.html" \
   guide.md "$root/docs/guide.md" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 [ -x "$work/tar/$linux/kestravoln" ] || fail "the Linux program is not executable"
 
-# The guide for Notepad.
-guide_txt=$work/zip/$windows/guide.txt
-if grep -q -v $'\r$' "$guide_txt" || [ -n "$(tail -c 1 "$guide_txt")" ]; then
-  fail "guide.txt has a line that does not end in CR LF"
-fi
-iconv -f CP932 -t UTF-8 "$guide_txt" | tr -d '\r' >"$work/guide-back.md" ||
-  fail "guide.txt is not Shift_JIS"
-sed '/^<!-- output: .* -->$/d' "$root/docs/guide.md" | cmp -s - "$work/guide-back.md" ||
-  fail "guide.txt does not turn back into docs/guide.md"
+# The guide as a web page: made from the guide as it is now, and whole in a
+# browser.
+bash "$root/docs/make_guide_html.sh" "$root/docs/guide.md" "$work/guide.html"
+cmp -s "$work/guide.html" "$work/zip/$windows/guide.html" ||
+  fail "guide.html is not docs/guide.md as rendered now"
+browser_status=0
+python3 "$root/tests/guide_browser_test.py" "$work/zip/$windows/guide.html" \
+  "$root/docs/guide.md" "$build/guide-screenshot.png" || browser_status=$?
+case $browser_status in
+  0 | 77) ;;
+  *) fail "guide.html does not show as it should in the browser" ;;
+esac
 
 # The sample run, as the guide tells it: data.txt, Enter, Enter.
 sample_run() {

@@ -255,6 +255,28 @@ TEST(Duplicates, ADuplicatedNumberNotOnTheRosterIsListed) {
   EXPECT_EQ(o.Rows(), "    9,K\r\n\r\n名簿になっかた番号\r\n    4,  1.000\r\n    4,  2.000\r\n");
 }
 
+TEST(Duplicates, ABlankScoreIsNoScoreEverywhere) {
+  // Records whose score cell is blank (a name in the third column, a slash,
+  // a line of three columns) are rows with K, and show -9 where a score is
+  // written: in the pair lines and the list of numbers not on the roster. A
+  // blank cell at the end of a two-column line takes the next line's number.
+  const std::string data = ToSjis(
+      "24105,,遠藤　陽菜\r\n24106/\r\n24107,,\r\n24107,88\r\n24199,,\r\n"
+      "24108,\r\n24109,70\r\n");
+  const Outcome o = Match(data, Numbers(5, 24105));
+  EXPECT_EQ(o.run.status, 0);
+  EXPECT_NE(o.console.find(MarkCount(6)), std::string::npos) << o.console;
+  const std::string pair = PairLine(3, 24107, "-9.000", 4, "88.000");
+  EXPECT_NE(o.console.find(ConsoleBlock(1, pair)), std::string::npos) << o.console;
+  EXPECT_EQ(o.AfterHeader(),
+            FileBlock(1, pair) + RowsRule() +
+                "24105,K\r\n24106,K\r\n24107,K\r\n24108,*******\r\n24109,K\r\n"
+                "\r\n名簿になっかた番号\r\n24107, 88.000\r\n24199, -9.000\r\n");
+  const std::string list_end =
+      "\r\n名簿になっかた番号\r\n  24107,  88.0\r\n  24199,  -9.0\r\n" + Closing();
+  EXPECT_EQ(o.console.substr(o.console.size() - list_end.size()), list_end);
+}
+
 TEST(Duplicates, ElevenRecordsOfOneNumberGiveFiftyFivePairs) {
   // More pairs than the report's 50 places, and more pairs than records, so
   // that positions and scores come back remembered: position 3 (8 wide)

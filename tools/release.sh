@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Packs the release from programs already built and tested:
 #   tools/release.sh BUILD WIN64_BUILD WIN32_BUILD OUT
-# BUILD holds the Linux program and guide.txt, the WIN*_BUILD folders the two
-# Windows programs. Writes to OUT:
+# BUILD holds the Linux program and guide.html, the WIN*_BUILD folders the
+# two Windows programs. Writes to OUT:
 #   kestravoln-VERSION-windows.zip       kestravoln.exe (64-bit),
-#                                        32bit/kestravoln.exe, guide.txt
-#                                        (Shift_JIS, CR LF), examples/
-#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, guide.md, examples/
+#                                        32bit/kestravoln.exe, guide.html,
+#                                        examples/
+#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, guide.html, guide.md,
+#                                        examples/
 #   SHA256SUMS                           the SHA-256 of both
 # VERSION is the first line of the file VERSION. Every entry carries the
 # time of the last commit (or SOURCE_DATE_EPOCH when set), fixed modes and
@@ -20,13 +21,19 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || e
 windows=kestravoln-$version-windows
 linux=kestravoln-$version-linux-x86_64
 
+[ -f "$build/guide.html" ] || {
+  echo "release.sh: $build/guide.html is missing (the build makes it with cmark-gfm)" >&2
+  exit 1
+}
+
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$windows/32bit" "$stage/$windows/examples" "$stage/$linux/examples"
 cp "$win64/kestravoln.exe" "$stage/$windows/kestravoln.exe"
 cp "$win32/kestravoln.exe" "$stage/$windows/32bit/kestravoln.exe"
-cp "$build/guide.txt" "$stage/$windows/guide.txt"
+cp "$build/guide.html" "$stage/$windows/guide.html"
 cp "$build/kestravoln" "$stage/$linux/kestravoln"
+cp "$build/guide.html" "$stage/$linux/guide.html"
 cp "$root/docs/guide.md" "$stage/$linux/guide.md"
 for dir in "$windows" "$linux"; do
   cp "$root/examples/data.txt" "$root/examples/meibo.txt" "$stage/$dir/examples/"
