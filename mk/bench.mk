@@ -1,4 +1,5 @@
-# Benchmarks. They are not tests: nothing here fails on a slow machine.
+# Benchmarks. They are not tests: nothing here fails on a slow machine
+# (docs/performance.md).
 #   make bench        the program timed against its floor in three scenarios,
 #                     every run started without a shell, with the ratios and
 #                     peak memory (bench/run.sh; settings BENCH_NORMAL_RUNS,
@@ -9,8 +10,9 @@ BENCH_FLAGS ?=
 
 .PHONY: bench bench-micro
 
-bench: deps build
+bench: build
+	@$(call install,$@)
 	bash bench/run.sh $(BUILD)
 
-bench-micro: deps build
+bench-micro: build
 	./$(BUILD)/kestravoln_bench $(BENCH_FLAGS)

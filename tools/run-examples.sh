@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# make run: builds the program alone, installing what building it needs, and
-# starts it on this terminal in a fresh copy of examples/ (BUILD/examples),
-# so that a run leaves the repository as it was. Type data.txt at the first
-# prompt and press Enter at the others.
+# make run: starts the program that make has just built, BUILD/kestravoln,
+# on this terminal in a fresh copy of examples/ (BUILD/examples), so that a
+# run leaves the repository as it was. Type data.txt at the first prompt and
+# press Enter at the others.
 #
 # The program writes Shift_JIS. On a terminal that shows UTF-8 it is started
 # under luit, which converts both ways; the program's own bytes never
@@ -12,12 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 
-bash "$root/tools/install-deps.sh" build
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRAVOLN_TESTS=OFF -DKESTRAVOLN_BENCHMARKS=OFF >/dev/null
-# The build's own make needs none of the settings of the make that runs this.
-env -u MAKEFLAGS -u MAKELEVEL cmake --build "$build" -j "$(nproc)" --target kestravoln
 program=$(cd "$build" && pwd)/kestravoln
+[ -x "$program" ] || { echo "$program is missing: make run builds it" >&2; exit 1; }
 
 work=$build/examples
 rm -rf "$work"
