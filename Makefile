@@ -69,7 +69,7 @@ run-steps = set -e; for step in $(1); do \
   done
 
 # The normal build, build/: the program, its unit and end-to-end tests, the
-# micro-benchmarks (when Google Benchmark is installed) and guide.txt.
+# micro-benchmarks (when Google Benchmark is installed) and guide.html.
 NORMAL_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRAVOLN_TESTS=ON \
   -DKESTRAVOLN_BENCHMARKS=ON
 # The sanitizer build, build-asan/: AddressSanitizer and
