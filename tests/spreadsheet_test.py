@@ -335,6 +335,9 @@ def main():
             check(average is not None and abs(average - sum(scores) / len(scores)) < 1e-9,
                   "=AVERAGE(B13:B52) is the average of the 39 scores: %r" % average)
             check(count == 39, "=COUNT(B13:B52) counts 39 numbers: %r" % count)
+            check(len(totals) > 3 and totals[2].formula == "of:=AVERAGE([.B13:.B52])" and
+                  totals[3].formula == "of:=COUNT([.B13:.B52])",
+                  "the workbook keeps the two formulas: %r" % totals)
             check([actual_cells(cells) for cells in saved[: len(lines)]] ==
                   [actual_cells(cells) for cells in sheet],
                   "the workbook holds the imported cells unchanged")
