@@ -12,13 +12,14 @@ FUZZ_BUILD ?= build-fuzz
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
 RELEASE_DIR ?= build-release
-BUILD_DIRS = $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(RELEASE_DIR)
+I686_BUILD ?= build-i686
+BUILD_DIRS = $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(RELEASE_DIR) $(I686_BUILD)
 
 JOBS ?= $(shell nproc)
 
 # What `make test` runs (and CI with it), one target after another; the first
 # that fails ends it.
-TEST_STEPS = check asan fuzz-smoke release-test windows-test
+TEST_STEPS = check asan i686-test spreadsheet-test fuzz-smoke release-test windows-test
 
 # What `make release` runs before it packs: the tests of the programs that go
 # into the archives, and of the packing itself.
@@ -41,6 +42,9 @@ PACKAGES.windows = build windows
 PACKAGES.windows-test = build test windows
 PACKAGES.wine-prefix = windows
 PACKAGES.windows-clean =
+PACKAGES.i686 = build i686
+PACKAGES.i686-test = build test i686
+PACKAGES.spreadsheet-test = build test spreadsheet
 PACKAGES.release-test = build test windows release browser
 PACKAGES.release = $(sort $(call packages-of,$(RELEASE_STEPS)) release)
 PACKAGES.test = $(call packages-of,$(TEST_STEPS))

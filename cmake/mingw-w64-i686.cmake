@@ -5,3 +5,6 @@
 #         -DKESTRAVOLN_TESTS=OFF -DKESTRAVOLN_BENCHMARKS=OFF
 set(CMAKE_SYSTEM_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
+# The code generation that the 32-bit Linux program under test shares.
+include(${CMAKE_CURRENT_LIST_DIR}/i686-flags.cmake)
+set(CMAKE_CXX_FLAGS_INIT "${KESTRAVOLN_I686_FLAGS}")

@@ -163,9 +163,6 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   const std::string program = ProgramPath();
   const char* runner = std::getenv("KESTRAVOLN_RUNNER");
   if (runner != nullptr && *runner == '\0') runner = nullptr;
-  if (runner != nullptr && options.unprivileged) {
-    throw std::runtime_error("an unprivileged run cannot go through KESTRAVOLN_RUNNER");
-  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -198,8 +195,15 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
       close(err);
     }
     if (options.unprivileged) {
-      execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
-            "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
+      // setpriv starts the runner, if any, which starts the program, both
+      // without privileges.
+      if (runner != nullptr) {
+        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
+              "--clear-groups", "--inh-caps=-all", runner, program.c_str(), nullptr);
+      } else {
+        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
+              "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
+      }
       _exit(121);
     }
     if (runner != nullptr) {

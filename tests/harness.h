@@ -40,7 +40,8 @@ struct RunOptions {
   int stdout_reader_quits_after = -1;
   // Standard error closed.
   bool no_stderr = false;
-  // Run without any capability, so permission bits hold even for root.
+  // Run without any capability, so permission bits hold even for root; a
+  // runner (KESTRAVOLN_RUNNER) runs unprivileged too.
   bool unprivileged = false;
 };
 
