@@ -6,7 +6,7 @@
 #include "freeform/free_form_reader.h"
 #include "layout/layout.h"
 #include "layout/statement.h"
-#include "streams/run_end.h"
+#include "process/run_end.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
