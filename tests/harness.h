@@ -42,6 +42,8 @@ struct RunOptions {
   bool no_stderr = false;
   // Run without any capability, so permission bits hold even for root.
   bool unprivileged = false;
+  // The program's address space limited to this many bytes (0: no limit).
+  long address_space_limit = 0;
 };
 
 class Sandbox {
