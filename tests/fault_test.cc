@@ -141,7 +141,7 @@ TEST(FaultReport, ListsTheCallsThatLedToTheWaitForInput) {
     int expected = 0;
     for (std::sregex_iterator it(list.begin(), list.end(), number), stop; it != stop;
          ++it, ++expected) {
-      EXPECT_EQ((*it)[1].str(), std::to_string(expected)) << end.err;
+      ASSERT_EQ((*it)[1].str(), std::to_string(expected)) << end.err;
     }
     // The calls between the handler and the wait run through the program's
     // start, its run sequence and the line input; several of them lie in the
