@@ -1,7 +1,7 @@
 #include "process/run_end.h"
 
+#include <algorithm>
 #include <cfenv>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -22,8 +22,8 @@ void WriteError(std::string_view text) {
 void WriteErrorLine(std::string_view head, std::string_view tail = {}) {
   char line[256];
   if (head.size() + tail.size() < sizeof line) {
-    std::memcpy(line, head.data(), head.size());
-    std::memcpy(line + head.size(), tail.data(), tail.size());
+    std::copy(head.begin(), head.end(), line);
+    std::copy(tail.begin(), tail.end(), line + head.size());
     line[head.size() + tail.size()] = '\n';
     WriteError(std::string_view(line, head.size() + tail.size() + 1));
   } else {
