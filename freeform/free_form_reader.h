@@ -1,6 +1,63 @@
 // The free-form reader: one read fills an ordered list of items (integers and
 // single-precision reals) from a data file whose values are separated by
 // commas, semicolons, blanks, tabs or line ends.
+//
+// What a read takes, byte by byte as the file holds them (no line end is
+// translated, no byte marks the end of the file):
+//
+//   Separators   blank (space, tab), line end (LF, CR LF), comma, semicolon
+//                and slash. Blanks around a separator belong to it, and
+//                blanks alone separate too. A semicolon is a comma, except
+//                directly after a line end, where it is not passed over
+//                and the next item is null. Every other byte (letters,
+//                quotes, bytes above 127 such as Shift_JIS or a byte-order
+//                mark, NUL, Ctrl-Z) is neither a separator nor part of a
+//                number.
+//   Null values  an item whose value is missing keeps what it held: a comma
+//                right after another separator ("14806,,"), a comma that
+//                starts a read (",6.30"), a comma that ends a line followed
+//                by one that starts the next. One comma at the end of a line
+//                or one at the start of the next is the plain separator
+//                between two values.
+//   Slash        ends the read's input: every remaining item keeps what it
+//                held ("14806/6.30" reads 14806 only).
+//   Repeat       r*value serves r items with the value, r* alone serves r
+//   counts       items with nulls; r runs from 1 to 200000000 (0 or more is
+//                an error). Items beyond the read's list are not filled. A
+//                repeated value that reaches an item of the other kind is an
+//                error (2*7 on an integer and a real item).
+//   Integers     an optional sign and digits, leading zeros allowed, within
+//                -2147483648 to 2147483647; a point, a letter or a sign
+//                after a digit is an error.
+//   Reals        an optional sign, digits with at most one point (".5",
+//                "5."), then optionally an exponent: one of the letters E,
+//                D, Q in either case with an optional sign, or a sign alone
+//                ("1.5+3" is 1500), followed by digits. At least one digit
+//                must come before the exponent. The text is rounded to the
+//                nearest single-precision number, ties to even; beyond the
+//                largest it gives infinity, below the smallest zero, both
+//                with the text's sign ("-0" is negative zero).
+//   Infinity     INF or INFINITY, NAN, in either case, after an optional
+//   and NaN      sign; NAN may carry a text in parentheses that holds no
+//                separator. They give the bit patterns 0x7F800000,
+//                0xFF800000 (after "-"), 0x7FC00000 and 0xFFC00000.
+//   Records      a read takes as many values as it has items and runs on
+//                over line ends, empty lines and blank lines while it needs
+//                more; after its last value it passes over the rest of that
+//                line up to and including its LF, so the next read starts
+//                on the next line. A lone CR separates values but does not
+//                end a line there: the rest is passed up to the next LF.
+//   Outcomes     kReadOk; kReadEnd when the end of the file comes before the
+//                first value, where a value is still needed, inside an
+//                unfinished value, or before the LF of a last line that has
+//                more after its last value (a final line of values with no
+//                line end is read ok); kReadError for anything else that
+//                does not fit, the offending value ending the read at once
+//                with the items after it untouched.
+//   Error line   the line on which the value that could not be read
+//                begins, counted from 1 by the LF bytes taken before its
+//                first character. A repeated value of the wrong kind counts
+//                on the line of the value that was repeated.
 #ifndef KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
 #define KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
 

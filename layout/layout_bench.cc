@@ -41,8 +41,10 @@ BENCHMARK(BM_ParsePairLayout);
 // Takes the records of a statement and does nothing with them.
 class Composed : public RecordSink {
  public:
-  void EndRecord(std::string_view record) override { benchmark::DoNotOptimize(record.data()); }
-  void EndStatement(std::string_view record, bool) override {
+  void EndRecord(std::string_view record, const Statement&) override {
+    benchmark::DoNotOptimize(record.data());
+  }
+  void EndStatement(std::string_view record, bool, const Statement&) override {
     benchmark::DoNotOptimize(record.data());
   }
 };
@@ -86,9 +88,10 @@ BENCHMARK(BM_PairLineComposedRemembered);
 void BM_PairLineToUnbufferedStream(benchmark::State& state) {
   const Layout pair(texts::kDuplicatePair);
   OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
+  StreamSink result(kResultUnit);
   PairValues v;
   for (auto _ : state) {
-    WriteLayout(kResultUnit, pair,
+    WriteLayout(result, pair,
                 {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
                  std::int32_t{14806}, v.later_score});
     v.Advance();
@@ -111,7 +114,8 @@ void BM_PairLineToBothStreams(benchmark::State& state) {
   static RememberedFields remembered;
   OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
-  TwoStreamSink both(kMarkDataUnit, kResultUnit);
+  StreamSink console(kMarkDataUnit), result(kResultUnit);
+  BothSinks both(console, result);
   PairValues v;
   int lines = 0;
   for (auto _ : state) {
@@ -145,10 +149,11 @@ void BM_PairLineToFileStream(benchmark::State& state) {
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
   const Layout pair(texts::kDuplicatePair);
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+  StreamSink result(kResultUnit);
   PairValues v;
   int lines = 0;
   for (auto _ : state) {
-    WriteLayout(kResultUnit, pair,
+    WriteLayout(result, pair,
                 {v.earlier, std::int32_t{14806}, v.earlier_score, v.later,
                  std::int32_t{14806}, v.later_score});
     v.Advance();

@@ -65,5 +65,25 @@ TEST(RememberedFields, EqualFreshlyConvertedFields) {
   }
 }
 
+// Many values at one width: more of them than the tables have slots, so
+// that different values must meet in one slot; each field must still be
+// its own value's, whichever value the slot held before.
+TEST(RememberedFields, DifferentValuesInOneSlotKeepTheirOwnFields) {
+  constexpr int kValues = 3 * 4096;
+  RememberedFields remembered;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kValues; ++i) {
+      const std::int32_t number = 1 + 7 * i;
+      std::string integer(8, '#');
+      remembered.Integer(number, 8, integer.data());
+      ASSERT_EQ(integer, Fresh(number, 8)) << "i8 of " << number << ", pass " << pass;
+      const float score = static_cast<float>(i) * 0.25f;
+      std::string fixed(9, '#');
+      remembered.Fixed(score, 9, 3, fixed.data());
+      ASSERT_EQ(fixed, Fresh(score, FixedField{9, 3})) << "f9.3 of " << score << ", pass " << pass;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestravoln

@@ -51,11 +51,13 @@ Record& RecordBuffer() {
 // Walks a layout's items with the statement's values.
 class Walker {
  public:
-  Walker(LayoutValues values, RecordSink* sink, RememberedFields* remembered)
+  Walker(LayoutValues values, RecordSink* sink, RememberedFields* remembered,
+         const Statement& where)
       : next_(values.begin()),
         end_(values.end()),
         sink_(sink),
         remembered_(remembered),
+        where_(where),
         record_(&RecordBuffer()) {
     record_->Clear();
   }
@@ -72,7 +74,7 @@ class Walker {
       Break();
       start = layout.restart();
     }
-    sink_->EndStatement(record_->view(), hold_);
+    sink_->EndStatement(record_->view(), hold_, where_);
   }
 
  private:
@@ -112,7 +114,7 @@ class Walker {
 
   void Break() {
     pending_blanks_ = 0;
-    sink_->EndRecord(record_->view());
+    sink_->EndRecord(record_->view(), where_);
     record_->Clear();
   }
 
@@ -170,6 +172,7 @@ class Walker {
   LayoutValues::iterator end_;
   RecordSink* sink_;
   RememberedFields* remembered_;
+  const Statement& where_;
   Record* record_;
   std::size_t pending_blanks_ = 0;
   bool hold_ = false;
@@ -178,12 +181,12 @@ class Walker {
 // The fixed-length record of an in-memory target.
 class InMemorySink : public RecordSink {
  public:
-  InMemorySink(InMemoryTarget target, Statement where) : target_(target), where_(where) {}
+  explicit InMemorySink(InMemoryTarget target) : target_(target) {}
   // The target holds a single record: there is no next one to go on to.
-  void EndRecord(std::string_view) override { Overflow(); }
-  void EndStatement(std::string_view record, bool) override {
+  void EndRecord(std::string_view, const Statement& where) override { Overflow(where); }
+  void EndStatement(std::string_view record, bool, const Statement& where) override {
     const auto length = static_cast<std::size_t>(target_.length);
-    if (record.size() > length) Overflow();
+    if (record.size() > length) Overflow(where);
     char* slice = target_.field->bytes.data();
     std::copy(record.begin(), record.end(), slice);
     std::fill(slice + record.size(), slice + length, ' ');
@@ -192,54 +195,56 @@ class InMemorySink : public RecordSink {
   std::size_t written() const { return written_; }
 
  private:
-  [[noreturn]] void Overflow() {
-    throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where_);
+  [[noreturn]] static void Overflow(const Statement& where) {
+    throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where);
   }
   InMemoryTarget target_;
-  Statement where_;
   std::size_t written_ = 0;
 };
 
 }  // namespace
 
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
-                 RememberedFields* remembered) {
-  Walker(values, &sink, remembered).Run(layout);
+                 RememberedFields* remembered, Statement where) {
+  Walker(values, &sink, remembered, where).Run(layout);
 }
 
-void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts) {
+void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
+                   Statement where) {
   Record& record = RecordBuffer();
   record.Clear();
   record.AppendBlanks(1);
   for (std::string_view text : texts) record.Append(text);
-  sink.EndStatement(record.view(), false);
+  sink.EndStatement(record.view(), false, where);
 }
 
-void StreamSink::EndRecord(std::string_view record) { WriteRecord(unit_, record, where_); }
+void StreamSink::EndRecord(std::string_view record, const Statement& where) {
+  WriteRecord(unit_, record, where);
+}
 
-void StreamSink::EndStatement(std::string_view record, bool hold) {
+void StreamSink::EndStatement(std::string_view record, bool hold, const Statement& where) {
   if (hold) {
-    HoldRecord(unit_, record, where_);
+    HoldRecord(unit_, record, where);
   } else {
-    WriteRecord(unit_, record, where_);
+    WriteRecord(unit_, record, where);
   }
-  EndOutputStatement(unit_, where_);
+  EndOutputStatement(unit_, where);
 }
 
-void TwoStreamSink::EndRecord(std::string_view record) {
-  first_.EndRecord(record);
-  second_.EndRecord(record);
+void BothSinks::EndRecord(std::string_view record, const Statement& where) {
+  first_.EndRecord(record, where);
+  second_.EndRecord(record, where);
 }
 
-void TwoStreamSink::EndStatement(std::string_view record, bool hold) {
-  first_.EndStatement(record, hold);
-  second_.EndStatement(record, hold);
+void BothSinks::EndStatement(std::string_view record, bool hold, const Statement& where) {
+  first_.EndStatement(record, hold, where);
+  second_.EndStatement(record, hold, where);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
                         Statement where) {
-  InMemorySink sink(target, where);
-  WriteLayout(sink, layout, values);
+  InMemorySink sink(target);
+  WriteLayout(sink, layout, values, nullptr, where);
   return sink.written();
 }
 

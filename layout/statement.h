@@ -46,54 +46,56 @@ class LayoutValue {
 
 using LayoutValues = std::initializer_list<LayoutValue>;
 
-// Where the records of a statement go. A record's bytes are only valid
-// during the call.
+// Where the records of a statement go: a stream (StreamSink), two streams
+// at once (BothSinks), or anything a test records them in. The program's
+// writers take the sinks they write to from the run sequence. A record's
+// bytes are only valid during the call; `where` is the statement that
+// writes it, which a failing stream names in its RuntimeFailure.
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // A record ended by a record break.
-  virtual void EndRecord(std::string_view record) = 0;
+  virtual void EndRecord(std::string_view record, const Statement& where) = 0;
   // The statement's last record; `hold` leaves it without its ending.
-  virtual void EndStatement(std::string_view record, bool hold) = 0;
+  virtual void EndStatement(std::string_view record, bool hold, const Statement& where) = 0;
 };
 
 // One output statement into `sink`. With `remembered`, integer and
 // fixed-point fields are taken from it instead of being converted afresh.
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
-                 RememberedFields* remembered = nullptr);
+                 RememberedFields* remembered = nullptr, Statement where = Statement());
 
 // A free-form write of texts: one record of one blank and each text whole.
-void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts);
+void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
+                   Statement where = Statement());
 
 // The records of statements on stream `unit`, each ended by CR LF; at the
 // end of each statement a file that held old bytes is cut behind what was
 // written. A failing stream operation raises a RuntimeFailure that carries
-// the statement `where`.
+// the statement that was writing.
 class StreamSink : public RecordSink {
  public:
-  explicit StreamSink(int unit, Statement where = Statement())
-      : unit_(unit), where_(where) {}
-  void EndRecord(std::string_view record) override;
-  void EndStatement(std::string_view record, bool hold) override;
+  explicit StreamSink(int unit) : unit_(unit) {}
+  void EndRecord(std::string_view record, const Statement& where) override;
+  void EndStatement(std::string_view record, bool hold, const Statement& where) override;
 
  private:
   int unit_;
-  Statement where_;
 };
 
-// The same records on two streams: each record is composed once and handed
+// The same records in two sinks: each record is composed once and handed
 // to `first`, then to `second`. For a statement of one record this is the
-// statement on `first`, then on `second`.
-class TwoStreamSink : public RecordSink {
+// statement in `first`, then in `second`; when `first` fails, `second`
+// does not get the record.
+class BothSinks : public RecordSink {
  public:
-  TwoStreamSink(int first, int second, Statement where = Statement())
-      : first_(first, where), second_(second, where) {}
-  void EndRecord(std::string_view record) override;
-  void EndStatement(std::string_view record, bool hold) override;
+  BothSinks(RecordSink& first, RecordSink& second) : first_(first), second_(second) {}
+  void EndRecord(std::string_view record, const Statement& where) override;
+  void EndStatement(std::string_view record, bool hold, const Statement& where) override;
 
  private:
-  StreamSink first_;
-  StreamSink second_;
+  RecordSink& first_;
+  RecordSink& second_;
 };
 
 // The first `length` bytes (1 to 80) of a name field as one record of that
@@ -109,18 +111,6 @@ struct InMemoryTarget {
 // with "End of record".
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout,
                         LayoutValues values = {}, Statement where = Statement());
-
-// One output statement, or one free-form write, on stream `unit`.
-inline void WriteLayout(int unit, const Layout& layout, LayoutValues values = {},
-                        Statement where = Statement()) {
-  StreamSink sink(unit, where);
-  WriteLayout(sink, layout, values);
-}
-inline void WriteFreeForm(int unit, std::initializer_list<std::string_view> texts,
-                          Statement where = Statement()) {
-  StreamSink sink(unit, where);
-  WriteFreeForm(sink, texts);
-}
 
 }  // namespace kestravoln
 

@@ -12,8 +12,10 @@ namespace {
 // CR LF, a held one without.
 class Records : public RecordSink {
  public:
-  void EndRecord(std::string_view record) override { (bytes_ += record) += "\r\n"; }
-  void EndStatement(std::string_view record, bool hold) override {
+  void EndRecord(std::string_view record, const Statement&) override {
+    (bytes_ += record) += "\r\n";
+  }
+  void EndStatement(std::string_view record, bool hold, const Statement&) override {
     bytes_ += record;
     if (!hold) bytes_ += "\r\n";
   }

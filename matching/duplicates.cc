@@ -6,12 +6,12 @@
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
-#include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 
-void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
+void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
+                      RecordSink& result) {
   static const Layout count_console(texts::kDuplicateCountConsole);
   static const Layout check_console(texts::kDuplicateCheckConsole);
   static const Layout count_file(texts::kDuplicateCountFile);
@@ -22,18 +22,18 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
   if (index.PairCount() == 0) return;
   const auto pairs = static_cast<std::int32_t>(std::min<std::int64_t>(
       index.PairCount(), std::numeric_limits<std::int32_t>::max()));
-  WriteLayout(kConsoleOutput, count_console, {pairs});
-  WriteLayout(kConsoleOutput, check_console);
-  WriteLayout(kResultUnit, count_file, {pairs});
-  WriteLayout(kResultUnit, check_file);
+  WriteLayout(console, count_console, {pairs});
+  WriteLayout(console, check_console);
+  WriteLayout(result, count_file, {pairs});
+  WriteLayout(result, check_file);
   // The pairs come one at a time, never all held: for each record, every
   // later record that carries its number. With more pairs than records,
   // positions and scores come back line after line: their fields are
   // remembered rather than converted again.
   static RememberedFields remembered;
   RememberedFields* const fields = index.PairCount() > marks.count ? &remembered : nullptr;
-  // One record, the same on both: composed once, written to each.
-  TwoStreamSink both(kConsoleOutput, kResultUnit);
+  // One record, composed once, written to the console and then the file.
+  BothSinks both(console, result);
   for (int m = 0; m < marks.count; ++m) {
     const MarkRecord& earlier = marks.slots[m];
     for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
@@ -44,8 +44,8 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index) {
       WriteLayout(both, pair_line, values, fields);
     }
   }
-  WriteLayout(kConsoleOutput, closing);
-  WriteLayout(kResultUnit, closing);
+  WriteLayout(console, closing);
+  WriteLayout(result, closing);
 }
 
 }  // namespace kestravoln

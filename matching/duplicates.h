@@ -3,15 +3,19 @@
 #ifndef KESTRAVOLN_MATCHING_DUPLICATES_H_
 #define KESTRAVOLN_MATCHING_DUPLICATES_H_
 
+#include "layout/statement.h"
 #include "matching/mark_index.h"
 #include "matching/tables.h"
 
 namespace kestravoln {
 
 // Reports the pairs ordered by the earlier record, then the later one; k
-// records of one number give k(k-1)/2 pairs. Writes nothing when there are
-// none. Runs on the numbers as read, before the matching.
-void ReportDuplicates(const MarkTable& marks, const MarkIndex& index);
+// records of one number give k(k-1)/2 pairs. The count and the closing text
+// go to `console` and to `result` each in their wording; each pair line goes
+// to `console`, then the same line to `result`. Writes nothing when there
+// are no pairs. Runs on the numbers as read, before the matching.
+void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
+                      RecordSink& result);
 
 }  // namespace kestravoln
 

@@ -126,9 +126,10 @@ BENCHMARK(BM_MatchRosterNestedSearch);
 void BM_ResultRow(benchmark::State& state) {
   const Layout line(texts::kLineLayout);
   OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
+  StreamSink result(kResultUnit);
   RosterEntry entry{10001, 6.3f};
   for (auto _ : state) {
-    WriteLayout(kResultUnit, line, {ComposeRosterRow(entry)});
+    WriteLayout(result, line, {ComposeRosterRow(entry)});
     entry.number = entry.number < 11999 ? entry.number + 1 : 10001;
   }
   CloseStream(kResultUnit);

@@ -7,7 +7,6 @@
 #include "layout/layout.h"
 #include "layout/statement.h"
 #include "streams/name_field.h"
-#include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -33,14 +32,15 @@ void PutDate(NameField& field) {
 
 }  // namespace
 
-void WriteResultHeader(std::string_view result_name) {
+// Each line is one statement on `result`, which names it when it fails.
+void WriteResultHeader(std::string_view result_name, RecordSink& result) {
   static const Layout rule(texts::kHeaderRule);
-  WriteFreeForm(kResultUnit, {texts::kIdentification});
+  WriteFreeForm(result, {texts::kIdentification});
   NameField date;
   PutDate(date);
-  WriteFreeForm(kResultUnit, {texts::kDateLabel, date.view().substr(0, kDateSlot)});
-  WriteFreeForm(kResultUnit, {texts::kOutputLabel, result_name});
-  WriteLayout(kResultUnit, rule);
+  WriteFreeForm(result, {texts::kDateLabel, date.view().substr(0, kDateSlot)});
+  WriteFreeForm(result, {texts::kOutputLabel, result_name});
+  WriteLayout(result, rule);
 }
 
 }  // namespace kestravoln

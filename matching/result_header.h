@@ -5,12 +5,14 @@
 
 #include <string_view>
 
+#include "layout/statement.h"
+
 namespace kestravoln {
 
-// Writes the four lines, the date as the local time now. The first line is
-// the file's first output statement: an older file of the same name is cut
-// behind it, and a file that may only be read fails there.
-void WriteResultHeader(std::string_view result_name);
+// Writes the four lines to `result`, the date as the local time now. The
+// first line is the file's first output statement: an older file of the
+// same name is cut behind it, and a file that may only be read fails there.
+void WriteResultHeader(std::string_view result_name, RecordSink& result);
 
 }  // namespace kestravoln
 

@@ -3,7 +3,6 @@
 #include "layout/layout.h"
 #include "layout/statement.h"
 #include "streams/name_field.h"
-#include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -30,12 +29,13 @@ std::string_view ComposeRosterRow(const RosterEntry& entry) {
   return row.view().substr(0, length);
 }
 
-void WriteRosterRows(const RosterTable& roster) {
+// Each row is one statement on `result`, which names it when it fails.
+void WriteRosterRows(const RosterTable& roster, RecordSink& result) {
   static const Layout rule(texts::kRowsRule);
   static const Layout line(texts::kLineLayout);
-  WriteLayout(kResultUnit, rule);
+  WriteLayout(result, rule);
   for (int m = 0; m < roster.count; ++m) {
-    WriteLayout(kResultUnit, line, {ComposeRosterRow(roster.slots[m])});
+    WriteLayout(result, line, {ComposeRosterRow(roster.slots[m])});
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "layout/statement.h"
 #include "matching/tables.h"
 
 namespace kestravoln {
@@ -16,9 +17,9 @@ namespace kestravoln {
 // until the next call.
 std::string_view ComposeRosterRow(const RosterEntry& entry);
 
-// Writes the second separator and the row of every roster entry to the
-// result file.
-void WriteRosterRows(const RosterTable& roster);
+// Writes the second separator and the row of every roster entry to
+// `result`.
+void WriteRosterRows(const RosterTable& roster, RecordSink& result);
 
 }  // namespace kestravoln
 

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "layout/recording_sink.h"
 
 namespace kestravoln {
 namespace {
@@ -48,6 +51,24 @@ TEST(RosterRow, NumberTakesFivePositions) {
   EXPECT_EQ(ComposeRosterRow({123, 55.5f}), "  123,55.500");
   EXPECT_EQ(ComposeRosterRow({-999, kAbsentScore}), " -999,K");
   EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "*****,1.000");
+}
+
+TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
+  auto roster = std::make_unique<RosterTable>();
+  const RosterEntry entries[] = {{14806, 6.3f}, {14807, kAbsentScore}, {123, 204.0f}};
+  for (const RosterEntry& entry : entries) roster->slots[roster->count++] = entry;
+  std::vector<RecordedLine> log;
+  RecordingSink file("file", &log);
+  WriteRosterRows(*roster, file);
+  EXPECT_EQ(Describe(log), "file: \n"
+                           "file: " + std::string(40, '=') + "\n"
+                           "file: 14806,6.300\n"
+                           "file: 14807,K\n"
+                           "file:   123,204.000\n");
+  roster->count = 0;
+  log.clear();
+  WriteRosterRows(*roster, file);
+  EXPECT_EQ(Describe(log), "file: \nfile: " + std::string(40, '=') + "\n");
 }
 
 }  // namespace

@@ -5,24 +5,24 @@
 
 #include "layout/layout.h"
 #include "layout/statement.h"
-#include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 
-void ReportUnmatchedMarks(const MarkTable& marks) {
+// Each line is one statement, on `result` first, then on `console`.
+void ReportUnmatchedMarks(const MarkTable& marks, RecordSink& console, RecordSink& result) {
   static const Layout title(texts::kUnmatchedTitle);
   static const Layout file_line(texts::kUnmatchedFileLine);
   static const Layout console_line(texts::kUnmatchedConsoleLine);
   const auto records = std::span(marks.slots).first(marks.count);
   const auto above_zero = [](const MarkRecord& r) { return r.number > 0; };
   if (std::none_of(records.begin(), records.end(), above_zero)) return;
-  WriteLayout(kResultUnit, title);
-  WriteLayout(kConsoleOutput, title);
+  WriteLayout(result, title);
+  WriteLayout(console, title);
   for (const MarkRecord& record : records) {
     if (!above_zero(record)) continue;
-    WriteLayout(kResultUnit, file_line, {record.number, record.score});
-    WriteLayout(kConsoleOutput, console_line, {record.number, record.score});
+    WriteLayout(result, file_line, {record.number, record.score});
+    WriteLayout(console, console_line, {record.number, record.score});
   }
 }
 

@@ -4,6 +4,7 @@
 #ifndef KESTRAVOLN_RUN_LOADING_H_
 #define KESTRAVOLN_RUN_LOADING_H_
 
+#include "layout/statement.h"
 #include "matching/tables.h"
 #include "streams/name_field.h"
 
@@ -17,9 +18,10 @@ enum class Loaded {
 
 // Loads the mark table from the file named in `name`; sets marks.count. A
 // file of kMaxRecords records or more stops the run with the overflow text.
-Loaded LoadMarkRecords(const NameField& name, MarkTable& marks);
+// The texts (the count, an unreadable record, the overflow) go to `console`.
+Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console);
 // Loads the roster table from the file named in `name`; sets roster.count.
-Loaded LoadRoster(const NameField& name, RosterTable& roster);
+Loaded LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console);
 
 }  // namespace kestravoln
 

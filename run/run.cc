@@ -1,23 +1,10 @@
 #include "run/run.h"
 
-#include <new>
-
+#include "process/run_end.h"
 #include "run/run_sequence.h"
-#include "streams/run_end.h"
 
 namespace kestravoln {
 
-int Run() {
-  StartRun();
-  try {
-    return EndRun(RunSequence());
-  } catch (const RunStop& stop) {
-    return EndRun(kExitIncomplete, stop.where);
-  } catch (const RuntimeFailure& failure) {
-    return ReportRuntimeFailure(failure);
-  } catch (const std::bad_alloc&) {
-    return ReportMemoryExhausted();
-  }
-}
+int Run() { return RunProgram(&RunSequence); }
 
 }  // namespace kestravoln

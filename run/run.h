@@ -4,11 +4,11 @@
 
 namespace kestravoln {
 
-// Starts up, runs the dialogue and ends the run the way it went (see
-// streams/run_end.h): normally, at a stop the program decides, with a
-// runtime error report, or on exhausted memory. Every open file is
-// completed. Returns the exit status; only a fatal fault ends the process
-// before.
+// Runs the dialogue of run/run_sequence.h inside the run's start and end
+// (process/run_end.h): it ends normally, at a stop the program decides,
+// with a runtime error report, or on exhausted memory, and every open file
+// is completed. Returns the exit status; only a fatal fault ends the
+// process before.
 int Run();
 
 }  // namespace kestravoln

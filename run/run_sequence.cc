@@ -24,7 +24,7 @@ RosterTable roster;
 MarkIndex mark_index;
 NameField file_name;
 
-void ShowBannerAndFormat() {
+void ShowBannerAndFormat(RecordSink& console) {
   static const Layout banner[] = {
       Layout(texts::kBannerRule),      Layout(texts::kBannerTitle),
       Layout(texts::kBannerRuleBelow), Layout(texts::kFormatIntro),
@@ -32,15 +32,15 @@ void ShowBannerAndFormat() {
       Layout(texts::kFormatExample3),  Layout(texts::kFormatExample4),
       Layout(texts::kFormatEllipsis),  Layout(texts::kFormatColumns),
   };
-  for (const Layout& text : banner) WriteLayout(kConsoleOutput, text);
+  for (const Layout& text : banner) WriteLayout(console, text);
 }
 
 // No "." in the mark-data name: two lines, one more line read, and the stop.
-[[noreturn]] void RefuseNameWithoutDot() {
+[[noreturn]] void RefuseNameWithoutDot(RecordSink& console) {
   static const Layout first(texts::kNoDotLine1);
   static const Layout second(texts::kNoDotLine2);
-  WriteLayout(kConsoleOutput, first);
-  WriteLayout(kConsoleOutput, second);
+  WriteLayout(console, first);
+  WriteLayout(console, second);
   SkipLine();
   StopRun();
 }
@@ -73,32 +73,32 @@ ExitStatus RunSequence() {
   static const Layout announcement(texts::kResultAnnouncement);
   static const Layout roster_prompt(texts::kRosterPrompt);
   static const Layout closing(texts::kClosing);
-
-  ShowBannerAndFormat();
-  WriteLayout(kConsoleOutput, mark_prompt);
+  StreamSink console(kConsoleOutput), result(kResultUnit);
+  ShowBannerAndFormat(console);
+  WriteLayout(console, mark_prompt);
   ReadLine(file_name);
   const int dot = DotPosition(file_name);
-  if (dot == 0) RefuseNameWithoutDot();
+  if (dot == 0) RefuseNameWithoutDot(console);
 
-  bool incomplete = LoadMarkRecords(file_name, marks) == Loaded::kToAnUnreadableRecord;
+  bool incomplete = LoadMarkRecords(file_name, marks, console) == Loaded::kToAnUnreadableRecord;
   const std::string result_name = DeriveResultName(file_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
-  WriteLayout(kConsoleOutput, announcement, {std::string_view(result_name)});
-  WriteResultHeader(result_name);
+  WriteLayout(console, announcement, {std::string_view(result_name)});
+  WriteResultHeader(result_name, result);
 
-  WriteLayout(kConsoleOutput, roster_prompt);
+  WriteLayout(console, roster_prompt);
   ReadLine(file_name);
   UseDefaultRosterUnlessDotted(file_name);
-  incomplete |= LoadRoster(file_name, roster) == Loaded::kToAnUnreadableRecord;
+  incomplete |= LoadRoster(file_name, roster, console) == Loaded::kToAnUnreadableRecord;
 
   mark_index.Build(marks);
-  ReportDuplicates(marks, mark_index);
+  ReportDuplicates(marks, mark_index, console, result);
   MatchRoster(marks, mark_index, roster);
-  WriteRosterRows(roster);
-  ReportUnmatchedMarks(marks);
+  WriteRosterRows(roster, result);
+  ReportUnmatchedMarks(marks, console, result);
   CloseStream(kResultUnit);
 
-  WriteLayout(kConsoleOutput, closing);
+  WriteLayout(console, closing);
   SkipLine();
   return incomplete ? kExitIncomplete : kExitNormal;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "streams/name_field.h"
-#include "streams/run_end.h"
+#include "process/run_end.h"
 
 namespace kestravoln {
 
@@ -20,7 +20,7 @@ std::string DeriveResultName(NameField& field, int dot);
 // Runs the dialogue from the banner to the final wait and returns
 // kExitNormal, or kExitIncomplete when a data file held a record that could
 // not be read. A stop the program decides raises RunStop, a failing stream
-// operation RuntimeFailure (see run/run.h for how they end the run).
+// operation RuntimeFailure (see process/run_end.h for how they end the run).
 ExitStatus RunSequence();
 
 }  // namespace kestravoln

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestravoln::platform {
 
@@ -72,8 +73,9 @@ Handle StandardOutput();
 // Writes to standard error at once; failures are ignored.
 void WriteStandardError(const char* bytes, std::size_t size);
 
-// The system's description of running out of memory.
-std::string OutOfMemoryDescription();
+// The system's description of running out of memory, in storage of its own:
+// taking it allocates nothing.
+std::string_view OutOfMemoryDescription();
 
 // Start-up: standard output untranslated, a broken console pipe not fatal;
 // on Windows, a console shows and takes code page 932 for the run.

@@ -152,7 +152,7 @@ void WriteStandardError(const char* bytes, std::size_t size) {
   WriteAll(STDERR_FILENO, bytes, size, nullptr);
 }
 
-std::string OutOfMemoryDescription() { return Describe(ENOMEM); }
+std::string_view OutOfMemoryDescription() { return std::strerror(ENOMEM); }
 
 void PrepareConsole() {
   // A closed standard stream is put on /dev/null, so that a file opened later

@@ -29,17 +29,24 @@ constexpr char kCtrlZ = 0x1a;
 HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle FromHandle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
-// The system's description of `code` in the user's language, without the
-// line ending that the system puts behind it.
-std::string Describe(DWORD code) {
-  char text[512];
+// Puts the system's description of `code` in the user's language into
+// `text`, without the line ending that the system puts behind it; returns
+// its length, 0 when the system has none.
+DWORD DescribeInto(DWORD code, char* text, DWORD size) {
   DWORD length = ::FormatMessageA(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      0, text, sizeof text, nullptr);
+      0, text, size, nullptr);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
                         text[length - 1] == ' ')) {
     --length;
   }
+  return length;
+}
+
+// The system's description of `code`, as above.
+std::string Describe(DWORD code) {
+  char text[512];
+  const DWORD length = DescribeInto(code, text, sizeof text);
   if (length == 0) return "Windows error " + std::to_string(code);
   return std::string(text, length);
 }
@@ -309,7 +316,12 @@ void WriteStandardError(const char* bytes, std::size_t size) {
   WriteAll(FromHandle(error), bytes, size, nullptr);
 }
 
-std::string OutOfMemoryDescription() { return Describe(ERROR_NOT_ENOUGH_MEMORY); }
+std::string_view OutOfMemoryDescription() {
+  static char text[512];
+  const DWORD length = DescribeInto(ERROR_NOT_ENOUGH_MEMORY, text, sizeof text);
+  if (length == 0) return "Windows error 8";
+  return std::string_view(text, length);
+}
 
 void PrepareConsole() {
   // A name on a drive without a medium gets the system's error, not a

@@ -1,8 +1,10 @@
 #include "streams/streams.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "streams/platform.h"
 #include "texts/texts_sjis.h"
@@ -83,7 +85,10 @@ struct ConsoleInput {
   }
 };
 
-std::array<std::unique_ptr<Connection>, 7> connections;
+// One entry per unit number, up to the highest.
+constexpr std::size_t kUnitSlots =
+    std::max({kMarkDataUnit, kResultUnit, kRosterUnit, kConsoleInput, kConsoleOutput}) + 1;
+std::array<std::unique_ptr<Connection>, kUnitSlots> connections;
 ConsoleInput console_input;
 
 Connection* Find(int unit) {
@@ -333,14 +338,20 @@ ByteInput* InputOf(int unit) {
 
 std::optional<RuntimeFailure> CloseAllStreams(Statement where) {
   std::optional<RuntimeFailure> first;
+  bool memory_refused = false;
   for (int unit : {kMarkDataUnit, kResultUnit, kRosterUnit}) {
     try {
       CloseStream(unit, where);
-    } catch (const RuntimeFailure& failure) {
-      if (!first) first = failure;
+    } catch (RuntimeFailure& failure) {
+      // Moved, not copied: keeping it takes no memory.
+      if (!first) first.emplace(std::move(failure));
+    } catch (const std::bad_alloc&) {
+      // The other files are completed all the same.
+      memory_refused = true;
     }
   }
   if (Connection* out = Find(kConsoleOutput)) Flush(*out, nullptr);
+  if (memory_refused) throw std::bad_alloc();
   return first;
 }
 

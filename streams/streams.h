@@ -65,7 +65,9 @@ void SkipLine(Statement where = Statement());
 ByteInput* InputOf(int unit);
 
 // Closes every file stream and writes out what standard output still holds.
-// Returns the first refusal met, if any.
+// Returns the first refusal met, if any. When memory is refused while a
+// file is closed, the others are closed all the same, and std::bad_alloc
+// follows.
 std::optional<RuntimeFailure> CloseAllStreams(Statement where = Statement());
 
 // The name of `bytes` as shown and used: trailing blanks removed.

@@ -274,7 +274,8 @@ TEST(RunEnd, ResultFileThatCannotBeCreatedOrWritten) {
     mkdir(box.Path("data.MATCH.csv").c_str(), 0755);
     const RunResult run = box.Run("data.txt\n\n\n");
     ExpectReport(run, {"", "", 2, "", "'data.MATCH.csv' is a directory"});
-    EXPECT_NE(ToUtf8(run.out).find(MarkCount(4)), std::string::npos);
+    // The whole console: the result file is announced only once it is open.
+    EXPECT_EQ(ToUtf8(run.out), Opening() + MarkCount(4));
   }
   {
     SCOPED_TRACE("a directory on its path is missing");

@@ -136,6 +136,13 @@ TEST(FaultReport, ListsTheCallsThatLedToTheWaitForInput) {
     ASSERT_EQ(end.err.substr(0, head.size()), head);
     const std::string list = end.err.substr(head.size());
     ASSERT_TRUE(std::regex_match(list, std::regex("(#\\d+  0x[0-9a-f]+\n)+"))) << end.err;
+    // The calls are numbered by their place in the list: #0, #1, #2 ...
+    static const std::regex number("#(\\d+)  ");
+    int expected = 0;
+    for (std::sregex_iterator it(list.begin(), list.end(), number), stop; it != stop;
+         ++it, ++expected) {
+      ASSERT_EQ((*it)[1].str(), std::to_string(expected)) << end.err;
+    }
     // The calls between the handler and the wait run through the program's
     // start, its run sequence and the line input; several of them lie in the
     // program's own code, whatever library holds the read itself.

@@ -194,6 +194,11 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
       dup2(err, 2);
       close(err);
     }
+    if (options.address_space_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
+    }
     if (options.unprivileged) {
       // setpriv starts the runner, if any, which starts the program, both
       // without privileges.

@@ -43,6 +43,8 @@ struct RunOptions {
   // Run without any capability, so permission bits hold even for root; a
   // runner (KESTRAVOLN_RUNNER) runs unprivileged too.
   bool unprivileged = false;
+  // The program's address space limited to this many bytes (0: no limit).
+  long address_space_limit = 0;
 };
 
 class Sandbox {

@@ -12,10 +12,12 @@
 //
 // The sanitizer build runs the same tests on smaller inputs (16 MiB lines,
 // 300 records of one number), as its program is many times slower.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -134,6 +136,7 @@ TEST(Hostile, ClosedStandardErrorStillEndsWithTheFailureStatus) {
   EXPECT_EQ(run.status, 2);
   // The report went nowhere: not into a file that took the closed stream.
   EXPECT_EQ(*run.File("data.txt"), kData);
+  ASSERT_TRUE(run.File("data.MATCH.csv")) << "no result file; status " << run.status;
   const std::string result = *run.File("data.MATCH.csv");
   EXPECT_EQ(Lines(result).size(), 4u);
   ExpectEveryLineEndsInCrLf(result);
@@ -181,6 +184,62 @@ TEST(Hostile, ResultFileOnADiskThatFillsUp) {
     std::ifstream in(box.Path("disk/data.txt"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
   }
+}
+
+// --- Memory refused -------------------------------------------------------
+
+// Runs under an address-space limit, from one where the program cannot even
+// start up to one where the run comes to its normal end. Below some limit
+// the C library's own start-up fails before any code of the program runs;
+// from the first allocation of the program's own on, every refusal ends the
+// run with the two lines and status 1, never with an abort. Standard output
+// is a disk file, so that the console's first step is to take a block for
+// it: some limit lets the program start and refuses that block.
+TEST(Hostile, MemoryRefusedFromTheStartEndsWithTheTwoLines) {
+  if (TestingWindowsBuild() || std::getenv("KESTRAVOLN_RUNNER") != nullptr) {
+    GTEST_SKIP() << "the address-space limit applies to a program started directly";
+  }
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' start-up needs more address space";
+  const std::string report =
+      "Operating system error: Cannot allocate memory\nMemory allocation failed\n";
+  Sandbox box;
+  box.Write("data.txt", kData);
+  box.Write("meibo.txt", kRoster);
+  const std::string input = "data.txt\r\n\r\n\r\n";
+  const RunResult normal = box.Run(input);
+  ASSERT_EQ(normal.status, 0) << normal.err;
+
+  constexpr long kStep = 16 * 1024;
+  constexpr long kHighest = 256L * 1024 * 1024;
+  int refused_at_start = 0, refused_later = 0;
+  long limit = 512 * 1024;
+  for (; limit <= kHighest; limit += kStep) {
+    const RunResult run = box.Run(input, {.address_space_limit = limit});
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", status " + std::to_string(run.status));
+    if (run.status == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out, normal.out);
+      break;
+    }
+    // Never the runtime's abort on an exception that nothing caught.
+    ASSERT_NE(run.status, 128 + SIGABRT) << run.err;
+    if (run.status == 1) {
+      ASSERT_EQ(run.err, report);
+      // Whatever the console got so far is the start of the dialogue.
+      EXPECT_EQ(run.out, normal.out.substr(0, run.out.size()));
+      ++(run.out.empty() ? refused_at_start : refused_later);
+    } else {
+      // The C library could not start: nothing of the program ran.
+      ASSERT_EQ(refused_at_start + refused_later, 0)
+          << "a refusal after the program's first allocation: " << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.find("Memory allocation failed"), std::string::npos);
+    }
+  }
+  EXPECT_LE(limit, kHighest) << "the run never came to its end";
+  EXPECT_GT(refused_at_start, 0) << "no limit let the program start and refused its console";
+  RecordProperty("refused_at_start", std::to_string(refused_at_start));
+  RecordProperty("refused_later", std::to_string(refused_later));
 }
 
 // --- Typed input that ends inside a line or cannot be read ----------------
@@ -280,6 +339,9 @@ TEST_P(LongLineTest, PassesWithSmallMemory) {
   const std::string out = ToUtf8(run.out);
   EXPECT_NE(out.find(c.in_roster ? RosterCount(c.count) : MarkCount(c.count)), std::string::npos)
       << out;
+  // A run that stopped early may have left no result file.
+  ASSERT_TRUE(run.File("data.MATCH.csv"))
+      << "no result file; status " << run.status << ", standard error: " << run.err;
   const std::string result = *run.File("data.MATCH.csv");
   EXPECT_EQ(result.substr(result.size() - std::min(result.size(), c.rows.size())), c.rows);
   EXPECT_LE(run.peak_rss_kb, tiny + kMemorySlackKiB)
@@ -334,6 +396,7 @@ TEST(Hostile, OneNumberInEveryRecordReportsEveryPairWithSmallMemory) {
       << "peak " << run.peak_rss_kb << " KiB, on tiny files " << tiny << " KiB";
   RecordProperty("peak_rss_kib", std::to_string(run.peak_rss_kb));
 
+  ASSERT_TRUE(run.File("data.MATCH.csv")) << "no result file; standard error: " << run.err;
   const std::string result = *run.File("data.MATCH.csv");
   ExpectEveryLineEndsInCrLf(result);
   const std::vector<std::string_view> lines = Lines(result);
@@ -361,6 +424,60 @@ TEST(Hostile, OneNumberInEveryRecordReportsEveryPairWithSmallMemory) {
             std::string_view(result).substr(file_start, file_end - file_start));
   EXPECT_NE(run.out.find(ToSjis("  重複しているマーク番号がありました：" + count + "\r\n")),
             std::string::npos);
+}
+
+// The pairs of one number go to the console and to the result file, a pair
+// line to each in turn, the console first: when the disk fills between two
+// pairs, the console still shows the pair whose file line was refused, and
+// nothing after it. A disk file is written 64 KiB at a time, so the refused
+// write is that of the pair whose line runs past the first 64 KiB of the
+// file, on a disk that cannot take them.
+TEST(Hostile, ADiskThatFillsBetweenPairsLeavesThatPairOnTheConsole) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "the disk's message is the Windows system's";
+  constexpr std::size_t kFileBlock = 64 * 1024;
+  constexpr std::size_t kPairLine = 70 + 2;
+  std::string data;
+  for (int i = 0; i < 100; ++i) data += "14806,6.3\r\n";
+  const std::string input = "disk/data.txt\n\n\n";
+  // The same run on a disk with room, for the bytes a full run writes.
+  Sandbox roomy;
+  mkdir(roomy.Path("disk").c_str(), 0777);
+  roomy.Write("disk/data.txt", data);
+  roomy.Write("meibo.txt", "14806\r\n");
+  const RunResult normal = roomy.Run(input);
+  ASSERT_EQ(normal.status, 0) << normal.err;
+  std::ifstream in(roomy.Path("disk/data.MATCH.csv"), std::ios::binary);
+  const std::string file(std::istreambuf_iterator<char>(in), {});
+  const std::string first_pair = PairLine(1, 2) + "\r\n";
+  const std::size_t file_pairs = file.find(first_pair);
+  const std::size_t console_pairs = normal.out.find(first_pair);
+  ASSERT_NE(file_pairs, std::string::npos);
+  ASSERT_NE(console_pairs, std::string::npos);
+  ASSERT_LT(file_pairs, kFileBlock);
+  ASSERT_GT(file.size(), kFileBlock + kPairLine);
+  // The pair (from 1) whose line does not fit the first block.
+  const std::size_t refused = (kFileBlock - file_pairs) / kPairLine + 1;
+
+  Sandbox box;
+  SmallDisk disk(box.Path("disk"), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  box.Write("disk/data.txt", data);
+  box.Write("meibo.txt", "14806\r\n");
+  const RunResult run = box.Run(input);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("At line \\d+ of file matching/duplicates\\.cc \\(unit = 2, file = "
+                          "'disk/data\\.MATCH\\.csv'\\)\n"
+                          "Runtime error: No space left on device\n")))
+      << run.err;
+  struct stat st;
+  ASSERT_EQ(stat(box.Path("disk/data.MATCH.csv").c_str(), &st), 0);
+  ASSERT_LT(static_cast<std::size_t>(st.st_size), kFileBlock)
+      << "the disk took the first block; the refused pair is not known";
+  EXPECT_EQ(run.out, normal.out.substr(0, console_pairs + refused * kPairLine))
+      << "pair lines on the console: "
+      << Lines(std::string_view(run.out).substr(std::min(console_pairs, run.out.size()))).size()
+      << ", the refused pair: " << refused;
 }
 
 }  // namespace

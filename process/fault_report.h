@@ -1,7 +1,7 @@
 // The text of a fault report, shared by the platforms' fault handlers. It
 // allocates nothing, so a handler may call it after any fault.
-#ifndef KESTRAVOLN_STREAMS_FAULT_REPORT_H_
-#define KESTRAVOLN_STREAMS_FAULT_REPORT_H_
+#ifndef KESTRAVOLN_PROCESS_FAULT_REPORT_H_
+#define KESTRAVOLN_PROCESS_FAULT_REPORT_H_
 
 #include <string_view>
 
@@ -18,4 +18,4 @@ void WriteFaultReport(PutFunction put, std::string_view name, std::string_view t
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_FAULT_REPORT_H_
+#endif  // KESTRAVOLN_PROCESS_FAULT_REPORT_H_

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "streams/active_calls.h"
-#include "streams/fault_report.h"
-#include "streams/run_end.h"
+#include "process/active_calls.h"
+#include "process/fault_handler.h"
+#include "process/fault_report.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {

@@ -1,4 +1,4 @@
-#include "streams/fault_report.h"
+#include "process/fault_report.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "streams/active_calls.h"
+#include "process/active_calls.h"
 
 #include <unwind.h>
 

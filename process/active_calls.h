@@ -1,6 +1,6 @@
 // The active calls of the running thread, for the fault report (POSIX).
-#ifndef KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
-#define KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
+#ifndef KESTRAVOLN_PROCESS_ACTIVE_CALLS_H_
+#define KESTRAVOLN_PROCESS_ACTIVE_CALLS_H_
 
 namespace kestravoln {
 
@@ -16,4 +16,4 @@ int ListActiveCalls(void** calls, int capacity);
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_ACTIVE_CALLS_H_
+#endif  // KESTRAVOLN_PROCESS_ACTIVE_CALLS_H_

@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "streams/fault_report.h"
+#include "process/fault_handler.h"
+#include "process/fault_report.h"
 #include "streams/platform.h"
-#include "streams/run_end.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {

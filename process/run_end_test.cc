@@ -1,4 +1,4 @@
-#include "streams/run_end.h"
+#include "process/run_end.h"
 
 #include <malloc.h>
 #include <signal.h>
@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "streams/active_calls.h"
+#include "process/active_calls.h"
+#include "process/fault_handler.h"
 #include "streams/streams.h"
 
 namespace kestravoln {
@@ -24,7 +25,7 @@ TEST(RuntimeFailureReport, LocusLineThenMessageLine) {
   const RuntimeFailure failure(3, "", "File 'list.txt' does not exist", at);
   EXPECT_EQ(RuntimeFailureReport(failure),
             "At line " + std::to_string(at.line) +
-                " of file streams/run_end_test.cc (unit = 3, file = '')\n"
+                " of file process/run_end_test.cc (unit = 3, file = '')\n"
                 "Runtime error: File 'list.txt' does not exist\n");
 }
 

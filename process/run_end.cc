@@ -1,0 +1,112 @@
+#include "process/run_end.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <new>
+#include <string>
+
+#include "process/fault_handler.h"
+#include "streams/platform.h"
+#include "streams/streams.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+void WriteError(std::string_view text) {
+  platform::WriteStandardError(text.data(), text.size());
+}
+
+// Writes `head`, `tail` and LF to standard error, as one piece when they fit
+// a line of this buffer; allocates nothing.
+void WriteErrorLine(std::string_view head, std::string_view tail = {}) {
+  char line[256];
+  if (head.size() + tail.size() < sizeof line) {
+    std::copy(head.begin(), head.end(), line);
+    std::copy(tail.begin(), tail.end(), line + head.size());
+    line[head.size() + tail.size()] = '\n';
+    WriteError(std::string_view(line, head.size() + tail.size() + 1));
+  } else {
+    WriteError(head);
+    WriteError(tail);
+    WriteError("\n");
+  }
+}
+
+// Start-up up to the console: nothing here allocates, and the fault handler
+// comes first.
+void StartProcess() {
+  InstallFaultHandler();
+  std::fenv_t environment;
+  std::feholdexcept(&environment);
+  platform::PrepareConsole();
+}
+
+// The console, the steps and every end but exhausted memory, which can
+// come from anywhere in here, the reports of the other ends included.
+ExitStatus RunAndEnd(RunSteps steps) {
+  try {
+    ConnectConsole();
+    return EndRun(steps());
+  } catch (const RunStop& stop) {
+    return EndRun(kExitIncomplete, stop.where);
+  } catch (const RuntimeFailure& failure) {
+    return ReportRuntimeFailure(failure);
+  }
+}
+
+}  // namespace
+
+int RunProgram(RunSteps steps) {
+  StartProcess();
+  try {
+    return RunAndEnd(steps);
+  } catch (const std::bad_alloc&) {
+    return ReportMemoryExhausted();
+  }
+}
+
+ExitStatus EndRun(ExitStatus status, Statement where) {
+  if (std::optional<RuntimeFailure> failure = CloseAllStreams(where)) {
+    return ReportRuntimeFailure(*failure);
+  }
+  return status;
+}
+
+std::string RuntimeFailureReport(const RuntimeFailure& failure) {
+  const Statement& at = failure.statement();
+  std::string report = FillIn(texts::kLocusLine,
+                              {std::to_string(at.line), at.file,
+                               std::to_string(failure.unit()), failure.name()});
+  report += '\n';
+  report += texts::kMessagePrefix;
+  report += failure.message();
+  report += '\n';
+  return report;
+}
+
+ExitStatus ReportRuntimeFailure(const RuntimeFailure& failure) {
+  const std::string report = RuntimeFailureReport(failure);
+  const std::size_t locus_end = report.find('\n') + 1;
+  WriteError(std::string_view(report).substr(0, locus_end));
+  WriteError(std::string_view(report).substr(locus_end));
+  // What goes wrong while completing the files now is not reported again,
+  // exhausted memory included: the report is out already.
+  try {
+    CloseAllStreams(failure.statement());
+  } catch (const std::bad_alloc&) {
+  }
+  return kExitRuntimeError;
+}
+
+ExitStatus ReportMemoryExhausted() noexcept {
+  WriteErrorLine(texts::kOperatingSystemError, platform::OutOfMemoryDescription());
+  WriteErrorLine(texts::kMemoryAllocationFailed);
+  try {
+    CloseAllStreams();
+  } catch (const std::bad_alloc&) {
+  }
+  return kExitNoMemory;
+}
+
+}  // namespace kestravoln

@@ -1,0 +1,94 @@
+#include "run/loading.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "layout/recording_sink.h"
+#include "process/run_end.h"
+#include "streams/streams.h"
+
+namespace kestravoln {
+namespace {
+
+// A data file in a scratch folder, removed afterwards, and its name as a
+// typed name field.
+class DataFile {
+ public:
+  explicit DataFile(const std::string& bytes) {
+    char name[] = "/tmp/kestravoln-loading-XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary) << bytes;
+    std::copy(path_.begin(), path_.end(), field_.bytes.begin());
+  }
+  ~DataFile() { std::remove(path_.c_str()); }
+  const NameField& field() const { return field_; }
+
+ private:
+  std::string path_;
+  NameField field_;
+};
+
+// "→ 全部で" and the count in five positions, as the count texts show it.
+std::string CountIn(int n) {
+  const std::string digits = std::to_string(n);
+  return "\x81\xa8 \x91\x53\x95\x94\x82\xc5" + std::string(5 - digits.size(), ' ') + digits;
+}
+
+TEST(Loading, TheCountGoesToTheConsole) {
+  const DataFile data("14806, 6.30\r\n14807,204\r\n14808,11.9\r\n");
+  auto marks = std::make_unique<MarkTable>();
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log);
+  EXPECT_EQ(LoadMarkRecords(data.field(), *marks, console), Loaded::kToTheEnd);
+  EXPECT_EQ(marks->count, 3);
+  ASSERT_EQ(log.size(), 2u) << Describe(log);
+  EXPECT_EQ(log[0].bytes, "");
+  EXPECT_NE(log[1].bytes.find(CountIn(3)), std::string::npos) << log[1].bytes;
+
+  const DataFile roster("14806\r\n14807\r\n");
+  auto entries = std::make_unique<RosterTable>();
+  log.clear();
+  EXPECT_EQ(LoadRoster(roster.field(), *entries, console), Loaded::kToTheEnd);
+  EXPECT_EQ(entries->count, 2);
+  ASSERT_EQ(log.size(), 2u) << Describe(log);
+  EXPECT_NE(log[1].bytes.find(CountIn(2)), std::string::npos) << log[1].bytes;
+  for (const RecordedLine& line : log) EXPECT_EQ(line.sink, "console");
+}
+
+TEST(Loading, AnUnreadableRecordIsNamedBeforeTheCount) {
+  const DataFile data("14806, 6.30\r\n\r\n14807,x\r\n14808,11.9\r\n");
+  auto marks = std::make_unique<MarkTable>();
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log);
+  EXPECT_EQ(LoadMarkRecords(data.field(), *marks, console), Loaded::kToAnUnreadableRecord);
+  EXPECT_EQ(marks->count, 1);
+  ASSERT_EQ(log.size(), 4u) << Describe(log);
+  EXPECT_EQ(log[1].bytes.substr(0, 13), " Oh No>     3") << log[1].bytes;
+  EXPECT_NE(log[3].bytes.find(CountIn(1)), std::string::npos) << log[3].bytes;
+}
+
+TEST(Loading, AFullTableStopsTheRunAfterItsText) {
+  std::string lines;
+  for (int i = 0; i < kMaxRecords; ++i) lines += std::to_string(10000 + i) + "\r\n";
+  const DataFile roster(lines);
+  auto entries = std::make_unique<RosterTable>();
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log);
+  EXPECT_THROW(LoadRoster(roster.field(), *entries, console), RunStop);
+  // The file stays open for the run's end to close.
+  EXPECT_FALSE(CloseAllStreams().has_value());
+  ASSERT_EQ(log.size(), 3u) << Describe(log);
+  EXPECT_TRUE(log[2].bytes.ends_with(": 2000")) << log[2].bytes;
+}
+
+}  // namespace
+}  // namespace kestravoln
