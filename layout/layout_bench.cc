@@ -41,8 +41,10 @@ BENCHMARK(BM_ParsePairLayout);
 // Takes the records of a statement and does nothing with them.
 class Composed : public RecordSink {
  public:
-  void EndRecord(std::string_view record) override { benchmark::DoNotOptimize(record.data()); }
-  void EndStatement(std::string_view record, bool) override {
+  void EndRecord(std::string_view record, ValueRuns) override {
+    benchmark::DoNotOptimize(record.data());
+  }
+  void EndStatement(std::string_view record, ValueRuns, bool) override {
     benchmark::DoNotOptimize(record.data());
   }
 };

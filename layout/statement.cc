@@ -18,7 +18,10 @@ namespace {
 // so even an empty record has bytes that are not null.
 class Record {
  public:
-  void Clear() { size_ = 0; }
+  void Clear() {
+    size_ = 0;
+    values_.clear();
+  }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
     if (n > bytes_.size() - size_) Grow(n);
@@ -30,7 +33,14 @@ class Record {
     if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
   }
   void AppendBlanks(std::size_t n) { std::memset(Extend(n), ' ', n); }
+  // Appends a value's bytes and notes where they stand.
+  void AppendValue(std::string_view text) {
+    if (text.empty()) return;
+    values_.push_back({size_, text.size()});
+    Append(text);
+  }
   std::string_view view() const { return {bytes_.data(), size_}; }
+  ValueRuns values() const { return values_; }
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -40,6 +50,9 @@ class Record {
 
   std::vector<char> bytes_ = std::vector<char>(256);
   std::size_t size_ = 0;
+  // Where the values of text fields stand in the record; like the bytes,
+  // kept from one statement to the next.
+  std::vector<ValueRun> values_;
 };
 
 // The record under construction; one statement runs at a time.
@@ -72,7 +85,7 @@ class Walker {
       Break();
       start = layout.restart();
     }
-    sink_->EndStatement(record_->view(), hold_);
+    sink_->EndStatement(record_->view(), record_->values(), hold_);
   }
 
  private:
@@ -112,7 +125,7 @@ class Walker {
 
   void Break() {
     pending_blanks_ = 0;
-    sink_->EndRecord(record_->view());
+    sink_->EndRecord(record_->view(), record_->values());
     record_->Clear();
   }
 
@@ -145,7 +158,8 @@ class Walker {
               item.count, item.digits, Reserve(item.count));
         break;
       default:
-        Emit(value.text());
+        WritePendingBlanks();
+        record_->AppendValue(value.text());
         break;
     }
   }
@@ -180,8 +194,8 @@ class InMemorySink : public RecordSink {
  public:
   InMemorySink(InMemoryTarget target, Statement where) : target_(target), where_(where) {}
   // The target holds a single record: there is no next one to go on to.
-  void EndRecord(std::string_view) override { Overflow(); }
-  void EndStatement(std::string_view record, bool) override {
+  void EndRecord(std::string_view, ValueRuns) override { Overflow(); }
+  void EndStatement(std::string_view record, ValueRuns, bool) override {
     const auto length = static_cast<std::size_t>(target_.length);
     if (record.size() > length) Overflow();
     char* slice = target_.field->bytes.data();
@@ -211,29 +225,31 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
   Record& record = RecordBuffer();
   record.Clear();
   record.AppendBlanks(1);
-  for (std::string_view text : texts) record.Append(text);
-  sink.EndStatement(record.view(), false);
+  for (std::string_view text : texts) record.AppendValue(text);
+  sink.EndStatement(record.view(), record.values(), false);
 }
 
-void StreamSink::EndRecord(std::string_view record) { WriteRecord(unit_, record, where_); }
+void StreamSink::EndRecord(std::string_view record, ValueRuns values) {
+  WriteRecord(unit_, record, values, where_);
+}
 
-void StreamSink::EndStatement(std::string_view record, bool hold) {
+void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold) {
   if (hold) {
-    HoldRecord(unit_, record, where_);
+    HoldRecord(unit_, record, values, where_);
   } else {
-    WriteRecord(unit_, record, where_);
+    WriteRecord(unit_, record, values, where_);
   }
   EndOutputStatement(unit_, where_);
 }
 
-void TwoStreamSink::EndRecord(std::string_view record) {
-  first_.EndRecord(record);
-  second_.EndRecord(record);
+void TwoStreamSink::EndRecord(std::string_view record, ValueRuns values) {
+  first_.EndRecord(record, values);
+  second_.EndRecord(record, values);
 }
 
-void TwoStreamSink::EndStatement(std::string_view record, bool hold) {
-  first_.EndStatement(record, hold);
-  second_.EndStatement(record, hold);
+void TwoStreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold) {
+  first_.EndStatement(record, values, hold);
+  second_.EndStatement(record, values, hold);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -19,6 +19,7 @@
 
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
+#include "streams/console_text.h"
 #include "streams/name_field.h"
 #include "streams/runtime_failure.h"
 
@@ -47,14 +48,17 @@ class LayoutValue {
 using LayoutValues = std::initializer_list<LayoutValue>;
 
 // Where the records of a statement go. A record's bytes are only valid
-// during the call.
+// during the call. With each record come its value runs: the bytes that the
+// values of text fields gave it (a typed name, say), as against the
+// program's own bytes (quoted texts, counted literals, blanks, the digits of
+// numeric fields). A console may show the two differently.
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // A record ended by a record break.
-  virtual void EndRecord(std::string_view record) = 0;
+  virtual void EndRecord(std::string_view record, ValueRuns values) = 0;
   // The statement's last record; `hold` leaves it without its ending.
-  virtual void EndStatement(std::string_view record, bool hold) = 0;
+  virtual void EndStatement(std::string_view record, ValueRuns values, bool hold) = 0;
 };
 
 // One output statement into `sink`. With `remembered`, integer and
@@ -63,6 +67,7 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {
                  RememberedFields* remembered = nullptr);
 
 // A free-form write of texts: one record of one blank and each text whole.
+// The texts are values, as a text field's are.
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts);
 
 // The records of statements on stream `unit`, each ended by CR LF; at the
@@ -73,8 +78,8 @@ class StreamSink : public RecordSink {
  public:
   explicit StreamSink(int unit, Statement where = Statement())
       : unit_(unit), where_(where) {}
-  void EndRecord(std::string_view record) override;
-  void EndStatement(std::string_view record, bool hold) override;
+  void EndRecord(std::string_view record, ValueRuns values) override;
+  void EndStatement(std::string_view record, ValueRuns values, bool hold) override;
 
  private:
   int unit_;
@@ -88,8 +93,8 @@ class TwoStreamSink : public RecordSink {
  public:
   TwoStreamSink(int first, int second, Statement where = Statement())
       : first_(first, where), second_(second, where) {}
-  void EndRecord(std::string_view record) override;
-  void EndStatement(std::string_view record, bool hold) override;
+  void EndRecord(std::string_view record, ValueRuns values) override;
+  void EndStatement(std::string_view record, ValueRuns values, bool hold) override;
 
  private:
   StreamSink first_;
