@@ -41,10 +41,10 @@ BENCHMARK(BM_ParsePairLayout);
 // Takes the records of a statement and does nothing with them.
 class Composed : public RecordSink {
  public:
-  void EndRecord(std::string_view record, const Statement&) override {
+  void EndRecord(std::string_view record, ValueRuns, const Statement&) override {
     benchmark::DoNotOptimize(record.data());
   }
-  void EndStatement(std::string_view record, bool, const Statement&) override {
+  void EndStatement(std::string_view record, ValueRuns, bool, const Statement&) override {
     benchmark::DoNotOptimize(record.data());
   }
 };

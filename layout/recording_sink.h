@@ -24,10 +24,11 @@ class RecordingSink : public RecordSink {
  public:
   RecordingSink(std::string name, std::vector<RecordedLine>* log)
       : name_(std::move(name)), log_(log) {}
-  void EndRecord(std::string_view record, const Statement& where) override {
+  void EndRecord(std::string_view record, ValueRuns, const Statement& where) override {
     log_->push_back({name_, std::string(record), false, where});
   }
-  void EndStatement(std::string_view record, bool hold, const Statement& where) override {
+  void EndStatement(std::string_view record, ValueRuns, bool hold,
+                    const Statement& where) override {
     log_->push_back({name_, std::string(record), hold, where});
   }
 

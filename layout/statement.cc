@@ -18,7 +18,10 @@ namespace {
 // so even an empty record has bytes that are not null.
 class Record {
  public:
-  void Clear() { size_ = 0; }
+  void Clear() {
+    size_ = 0;
+    values_.clear();
+  }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
     if (n > bytes_.size() - size_) Grow(n);
@@ -30,7 +33,14 @@ class Record {
     if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
   }
   void AppendBlanks(std::size_t n) { std::memset(Extend(n), ' ', n); }
+  // Appends a value's bytes and notes where they stand.
+  void AppendValue(std::string_view text) {
+    if (text.empty()) return;
+    values_.push_back({size_, text.size()});
+    Append(text);
+  }
   std::string_view view() const { return {bytes_.data(), size_}; }
+  ValueRuns values() const { return values_; }
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -40,6 +50,9 @@ class Record {
 
   std::vector<char> bytes_ = std::vector<char>(256);
   std::size_t size_ = 0;
+  // Where the values of text fields stand in the record; like the bytes,
+  // kept from one statement to the next.
+  std::vector<ValueRun> values_;
 };
 
 // The record under construction; one statement runs at a time.
@@ -74,7 +87,7 @@ class Walker {
       Break();
       start = layout.restart();
     }
-    sink_->EndStatement(record_->view(), hold_, where_);
+    sink_->EndStatement(record_->view(), record_->values(), hold_, where_);
   }
 
  private:
@@ -114,7 +127,7 @@ class Walker {
 
   void Break() {
     pending_blanks_ = 0;
-    sink_->EndRecord(record_->view(), where_);
+    sink_->EndRecord(record_->view(), record_->values(), where_);
     record_->Clear();
   }
 
@@ -147,7 +160,8 @@ class Walker {
               item.count, item.digits, Reserve(item.count));
         break;
       default:
-        Emit(value.text());
+        WritePendingBlanks();
+        record_->AppendValue(value.text());
         break;
     }
   }
@@ -183,8 +197,11 @@ class InMemorySink : public RecordSink {
  public:
   explicit InMemorySink(InMemoryTarget target) : target_(target) {}
   // The target holds a single record: there is no next one to go on to.
-  void EndRecord(std::string_view, const Statement& where) override { Overflow(where); }
-  void EndStatement(std::string_view record, bool, const Statement& where) override {
+  void EndRecord(std::string_view, ValueRuns, const Statement& where) override {
+    Overflow(where);
+  }
+  void EndStatement(std::string_view record, ValueRuns, bool,
+                    const Statement& where) override {
     const auto length = static_cast<std::size_t>(target_.length);
     if (record.size() > length) Overflow(where);
     char* slice = target_.field->bytes.data();
@@ -214,31 +231,35 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
   Record& record = RecordBuffer();
   record.Clear();
   record.AppendBlanks(1);
-  for (std::string_view text : texts) record.Append(text);
-  sink.EndStatement(record.view(), false, where);
+  for (std::string_view text : texts) record.AppendValue(text);
+  sink.EndStatement(record.view(), record.values(), false, where);
 }
 
-void StreamSink::EndRecord(std::string_view record, const Statement& where) {
-  WriteRecord(unit_, record, where);
+void StreamSink::EndRecord(std::string_view record, ValueRuns values,
+                           const Statement& where) {
+  WriteRecord(unit_, record, values, where);
 }
 
-void StreamSink::EndStatement(std::string_view record, bool hold, const Statement& where) {
+void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold,
+                              const Statement& where) {
   if (hold) {
-    HoldRecord(unit_, record, where);
+    HoldRecord(unit_, record, values, where);
   } else {
-    WriteRecord(unit_, record, where);
+    WriteRecord(unit_, record, values, where);
   }
   EndOutputStatement(unit_, where);
 }
 
-void BothSinks::EndRecord(std::string_view record, const Statement& where) {
-  first_.EndRecord(record, where);
-  second_.EndRecord(record, where);
+void BothSinks::EndRecord(std::string_view record, ValueRuns values,
+                          const Statement& where) {
+  first_.EndRecord(record, values, where);
+  second_.EndRecord(record, values, where);
 }
 
-void BothSinks::EndStatement(std::string_view record, bool hold, const Statement& where) {
-  first_.EndStatement(record, hold, where);
-  second_.EndStatement(record, hold, where);
+void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hold,
+                             const Statement& where) {
+  first_.EndStatement(record, values, hold, where);
+  second_.EndStatement(record, values, hold, where);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

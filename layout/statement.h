@@ -19,6 +19,7 @@
 
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
+#include "streams/console_text.h"
 #include "streams/name_field.h"
 #include "streams/runtime_failure.h"
 
@@ -46,18 +47,24 @@ class LayoutValue {
 
 using LayoutValues = std::initializer_list<LayoutValue>;
 
-// Where the records of a statement go: a stream (StreamSink), two streams
-// at once (BothSinks), or anything a test records them in. The program's
+// Where the records of a statement go: a stream (StreamSink), two sinks at
+// once (BothSinks), or anything a test records them in. The program's
 // writers take the sinks they write to from the run sequence. A record's
-// bytes are only valid during the call; `where` is the statement that
-// writes it, which a failing stream names in its RuntimeFailure.
+// bytes are only valid during the call. With each record come its value
+// runs: the bytes that the values of text fields gave it (a typed name,
+// say), as against the program's own bytes (quoted texts, counted literals,
+// blanks, the digits of numeric fields); a console may show the two
+// differently. `where` is the statement that writes the record, which a
+// failing stream names in its RuntimeFailure.
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
   // A record ended by a record break.
-  virtual void EndRecord(std::string_view record, const Statement& where) = 0;
+  virtual void EndRecord(std::string_view record, ValueRuns values,
+                         const Statement& where) = 0;
   // The statement's last record; `hold` leaves it without its ending.
-  virtual void EndStatement(std::string_view record, bool hold, const Statement& where) = 0;
+  virtual void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                            const Statement& where) = 0;
 };
 
 // One output statement into `sink`. With `remembered`, integer and
@@ -66,6 +73,7 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {
                  RememberedFields* remembered = nullptr, Statement where = Statement());
 
 // A free-form write of texts: one record of one blank and each text whole.
+// The texts are values, as a text field's are.
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
                    Statement where = Statement());
 
@@ -76,8 +84,10 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 class StreamSink : public RecordSink {
  public:
   explicit StreamSink(int unit) : unit_(unit) {}
-  void EndRecord(std::string_view record, const Statement& where) override;
-  void EndStatement(std::string_view record, bool hold, const Statement& where) override;
+  void EndRecord(std::string_view record, ValueRuns values,
+                 const Statement& where) override;
+  void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                    const Statement& where) override;
 
  private:
   int unit_;
@@ -90,8 +100,10 @@ class StreamSink : public RecordSink {
 class BothSinks : public RecordSink {
  public:
   BothSinks(RecordSink& first, RecordSink& second) : first_(first), second_(second) {}
-  void EndRecord(std::string_view record, const Statement& where) override;
-  void EndStatement(std::string_view record, bool hold, const Statement& where) override;
+  void EndRecord(std::string_view record, ValueRuns values,
+                 const Statement& where) override;
+  void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                    const Statement& where) override;
 
  private:
   RecordSink& first_;

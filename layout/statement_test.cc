@@ -12,17 +12,32 @@ namespace {
 // CR LF, a held one without.
 class Records : public RecordSink {
  public:
-  void EndRecord(std::string_view record, const Statement&) override {
-    (bytes_ += record) += "\r\n";
+  void EndRecord(std::string_view record, ValueRuns values, const Statement&) override {
+    Add(record, values, "\r\n");
   }
-  void EndStatement(std::string_view record, bool hold, const Statement&) override {
-    bytes_ += record;
-    if (!hold) bytes_ += "\r\n";
+  void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                    const Statement&) override {
+    Add(record, values, hold ? "" : "\r\n");
   }
   const std::string& bytes() const { return bytes_; }
+  // The same records with each value run in braces.
+  const std::string& marked() const { return marked_; }
 
  private:
+  void Add(std::string_view record, ValueRuns values, std::string_view ending) {
+    std::size_t at = 0;
+    for (const ValueRun& run : values) {
+      ASSERT_LE(at, run.offset);
+      ASSERT_LE(run.offset + run.length, record.size());
+      marked_ += record.substr(at, run.offset - at);
+      ((marked_ += '{') += record.substr(run.offset, run.length)) += '}';
+      at = run.offset + run.length;
+    }
+    (marked_ += record.substr(at)) += ending;
+    (bytes_ += record) += ending;
+  }
   std::string bytes_;
+  std::string marked_;
 };
 
 TEST(Statement, RecordsBlankRunsAndBreaks) {
@@ -64,6 +79,33 @@ TEST(Statement, FreeFormWriteStartsWithOneBlank) {
   WriteFreeForm(out, {"DATE  : ", "x   "});
   WriteFreeForm(out, {"KESTRAVOLN"});
   EXPECT_EQ(out.bytes(), " DATE  : x   \r\n KESTRAVOLN\r\n");
+}
+
+// Which bytes of a record are the values of text fields: only the text's
+// own bytes, never the blanks before it, the digits of numeric fields or the
+// literal texts; each record counts from its own first byte.
+TEST(Statement, TextValuesAreMarkedInTheirRecord) {
+  const struct {
+    const char* layout;
+    LayoutValues values;
+    const char* marked;
+  } cases[] = {
+      {"(/10x,'-> ',a,2x,'saved')", {std::string_view("x.MATCH.csv")},
+       "\r\n          -> {x.MATCH.csv}  saved\r\n"},
+      {"('a',a/3x,a,i3,1h,)", {std::string_view("b c "), std::string_view("d"), std::int32_t{7}},
+       "a{b c }\r\n   {d}  7,\r\n"},
+      {"(a,a,'.',$)", {std::string_view("e"), std::string_view("")}, "{e}."},
+      {"(i4,f6.2,'text')", {std::int32_t{12}, 1.5f}, "  12  1.50text\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Records out;
+    WriteLayout(out, Layout(c.layout), c.values);
+    EXPECT_EQ(out.marked(), c.marked);
+  }
+  Records free_form;
+  WriteFreeForm(free_form, {"OUTPUT: ", "x.MATCH.csv"});
+  EXPECT_EQ(free_form.marked(), " {OUTPUT: }{x.MATCH.csv}\r\n");
 }
 
 TEST(Statement, FixedAndIntegerFieldsTakeTheirWidth) {

@@ -40,11 +40,12 @@ class FailingSink : public RecordingSink {
  public:
   FailingSink(std::vector<RecordedLine>* log, int fail_at)
       : RecordingSink("file", log), fail_at_(fail_at) {}
-  void EndStatement(std::string_view record, bool hold, const Statement& where) override {
+  void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                    const Statement& where) override {
     if (++statements_ == fail_at_) {
       throw RuntimeFailure(2, "data.MATCH.csv", "No space left on device", where);
     }
-    RecordingSink::EndStatement(record, hold, where);
+    RecordingSink::EndStatement(record, values, hold, where);
   }
 
  private:

@@ -45,12 +45,26 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The code page of the names typed on `input`: on Windows, when `input` is
+// a console, the console's input code page, in which its lines arrive; 0
+// otherwise (a pipe or a file, and every input elsewhere), where a name's
+// bytes mean what the system makes of them.
+unsigned TypedNameCodePage(Handle input);
+
 // Opens `name` untranslated with `access`; `create` makes a missing file
-// (empty, readable and writable). Never empties an existing file.
-OpenResult OpenFile(const std::string& name, Access access, bool create);
+// (empty, readable and writable). Never empties an existing file. A
+// `code_page` other than 0 is the code page of the name's bytes (see
+// TypedNameCodePage); on Windows the name is then given to the system in
+// UTF-16.
+OpenResult OpenFile(const std::string& name, unsigned code_page, Access access,
+                    bool create);
 // The identity of the file `name` designates; not known when there is none.
-FileIdentity IdentityOfName(const std::string& name);
+FileIdentity IdentityOfName(const std::string& name, unsigned code_page);
 FileIdentity IdentityOf(Handle handle);
+// True for a terminal whose text the user reads as UTF-8: on POSIX systems
+// a terminal while the locale names UTF-8 (see LocaleNamesUtf8). Never on
+// Windows, whose console shows the program's code page itself.
+bool ShowsUtf8(Handle handle);
 // True for a regular disk file (such a stream is block-buffered).
 bool IsRegularFile(Handle handle);
 bool IsDirectory(Handle handle);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "streams/console_text.h"
 #include "streams/platform.h"
 
 namespace kestravoln::platform {
@@ -39,7 +41,10 @@ FileIdentity FromStat(const struct stat& st) {
 
 }  // namespace
 
-OpenResult OpenFile(const std::string& name, Access access, bool create) {
+// A name goes to the system as its bytes, however it came.
+unsigned TypedNameCodePage(Handle) { return 0; }
+
+OpenResult OpenFile(const std::string& name, unsigned, Access access, bool create) {
   int flags = O_CLOEXEC;
   switch (access) {
     case Access::kRead:
@@ -74,7 +79,7 @@ OpenResult OpenFile(const std::string& name, Access access, bool create) {
   return result;
 }
 
-FileIdentity IdentityOfName(const std::string& name) {
+FileIdentity IdentityOfName(const std::string& name, unsigned) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) return FileIdentity{};
   return FromStat(st);
@@ -84,6 +89,11 @@ FileIdentity IdentityOf(Handle handle) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return FileIdentity{};
   return FromStat(st);
+}
+
+bool ShowsUtf8(Handle handle) {
+  return ::isatty(handle) == 1 &&
+         LocaleNamesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 bool IsRegularFile(Handle handle) {

@@ -1,8 +1,13 @@
 // The platform calls on Windows, through the system API alone.
 //
-// - File names go to the ANSI functions (CreateFileA and the like) as the
-//   bytes that were typed: on a console in code page 932 they are Shift_JIS,
-//   and the system reads them in its ANSI code page. Nothing is converted.
+// - A name typed at a console arrives in the console's input code page (932
+//   while the run lasts, see PrepareConsole): it goes to the wide file
+//   functions (CreateFileW and the like), turned into UTF-16 from that code
+//   page, so that a Japanese name opens whatever the system's ANSI code
+//   page. A name read from a pipe or a file carries no code page: its bytes
+//   go to the ANSI functions (CreateFileA and the like), which read them in
+//   the system's ANSI code page. The bytes themselves, as shown in texts and
+//   reports, are never changed.
 // - Files and standard output are written and read untranslated (WriteFile
 //   and ReadFile): no LF is ever widened to CR LF.
 // - Standard input is read in text mode: a CR LF arrives as a LF (a CR not
@@ -18,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "streams/platform.h"
 
@@ -51,13 +57,45 @@ std::string Describe(DWORD code) {
   return std::string(text, length);
 }
 
-bool NamesDirectory(const std::string& name) {
-  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+// A file name as the file functions take it: the bytes for the ANSI
+// functions, or, when the code page of the bytes is known, their UTF-16
+// form for the wide ones.
+class SystemName {
+ public:
+  SystemName(const std::string& bytes, unsigned code_page) : bytes_(bytes) {
+    if (code_page == 0) return;
+    wide_ = true;
+    const int size = static_cast<int>(bytes.size());
+    const int length = ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0) return;  // nothing the code page reads: an empty name
+    utf16_.resize(static_cast<std::size_t>(length));
+    ::MultiByteToWideChar(code_page, 0, bytes.data(), size, utf16_.data(), length);
+  }
+
+  HANDLE Create(DWORD desired, DWORD share, DWORD disposition, DWORD flags) const {
+    return wide_ ? ::CreateFileW(utf16_.c_str(), desired, share, nullptr, disposition, flags,
+                                 nullptr)
+                 : ::CreateFileA(bytes_.c_str(), desired, share, nullptr, disposition, flags,
+                                 nullptr);
+  }
+
+  DWORD Attributes() const {
+    return wide_ ? ::GetFileAttributesW(utf16_.c_str()) : ::GetFileAttributesA(bytes_.c_str());
+  }
+
+ private:
+  const std::string& bytes_;
+  bool wide_ = false;
+  std::wstring utf16_;
+};
+
+bool NamesDirectory(const SystemName& name) {
+  const DWORD attributes = name.Attributes();
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-OpenError Classify(DWORD code, const std::string& name) {
+OpenError Classify(DWORD code, const SystemName& name) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -201,7 +239,15 @@ void UseJapaneseCodePage() {
 
 }  // namespace
 
-OpenResult OpenFile(const std::string& name, Access access, bool create) {
+unsigned TypedNameCodePage(Handle input) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(AsHandle(input), &mode)) return 0;
+  return ::GetConsoleCP();
+}
+
+OpenResult OpenFile(const std::string& bytes, unsigned code_page, Access access,
+                    bool create) {
+  const SystemName name(bytes, code_page);
   DWORD desired = 0;
   switch (access) {
     case Access::kRead:
@@ -215,9 +261,9 @@ OpenResult OpenFile(const std::string& name, Access access, bool create) {
       break;
   }
   OpenResult result;
-  const HANDLE handle = ::CreateFileA(
-      name.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = name.Create(desired, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    create ? OPEN_ALWAYS : OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     result.error = Classify(code, name);
@@ -234,12 +280,12 @@ OpenResult OpenFile(const std::string& name, Access access, bool create) {
   return result;
 }
 
-FileIdentity IdentityOfName(const std::string& name) {
+FileIdentity IdentityOfName(const std::string& bytes, unsigned code_page) {
   // No access is asked for: the identity is read even from a file that
   // another program holds.
-  const HANDLE handle = ::CreateFileA(
-      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = SystemName(bytes, code_page)
+                            .Create(0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
   const FileIdentity id = IdentityOfHandle(handle);
   ::CloseHandle(handle);
@@ -247,6 +293,9 @@ FileIdentity IdentityOfName(const std::string& name) {
 }
 
 FileIdentity IdentityOf(Handle handle) { return IdentityOfHandle(AsHandle(handle)); }
+
+// The console shows the program's code page itself.
+bool ShowsUtf8(Handle) { return false; }
 
 bool IsRegularFile(Handle handle) {
   return ::GetFileType(AsHandle(handle)) == FILE_TYPE_DISK && !IsDirectory(handle);

@@ -23,6 +23,9 @@ struct Connection {
   platform::Access access = platform::Access::kReadWrite;
   platform::FileIdentity identity;
   bool console = false;
+  // Standard output on a terminal that shows UTF-8: the program's own
+  // texts go to it as UTF-8.
+  bool utf8_terminal = false;
   bool buffered = false;
   bool tail_mark = false;
   // The block that gathers buffered output, left uninitialized: only the
@@ -47,6 +50,9 @@ struct ConsoleInput {
   // next belongs to that line end. Waiting for it there would keep a program
   // that typed the CR waiting for the prompt.
   bool after_cr = false;
+  // The code page of the names typed here, as of the last line read (see
+  // platform::TypedNameCodePage); 0 before the first.
+  unsigned name_code_page = 0;
 
   static constexpr int kEnd = -1;
 
@@ -126,7 +132,8 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   }
 }
 
-void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
+void Put(int unit, std::string_view bytes, ValueRuns values, bool end_record,
+         Statement where) {
   Connection* c = Find(unit);
   if (c == nullptr) return;
   if (c->access == platform::Access::kRead) {
@@ -141,7 +148,12 @@ void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
   }
   // Handed over whole, in one piece, before the call returns. A console
   // that refuses it does not end the run.
-  c->record.assign(bytes);
+  if (c->utf8_terminal) {
+    c->record.clear();
+    AppendForUtf8Terminal(bytes, values, c->record);
+  } else {
+    c->record.assign(bytes);
+  }
   if (end_record) c->record.append(kRecordEnding);
   std::string error;
   if (!platform::WriteAll(c->handle, c->record.data(), c->record.size(),
@@ -183,6 +195,7 @@ void ConnectConsoleOutput(platform::Handle output) {
   out->access = platform::Access::kWrite;
   out->console = true;
   out->buffered = platform::IsRegularFile(output);
+  out->utf8_terminal = !out->buffered && platform::ShowsUtf8(output);
   if (out->buffered) GiveBlock(*out);
   connections[kConsoleOutput] = std::move(out);
 }
@@ -216,7 +229,11 @@ void ConnectConsoleTo(platform::Handle input, platform::Handle output) {
 void OpenStream(int unit, std::string_view name, OpenStatus status,
                 Statement where) {
   const std::string shown(TrimTrailingBlanks(name));
-  const platform::FileIdentity identity = platform::IdentityOfName(shown);
+  // Every name the program opens was typed at the console or is made of a
+  // typed one and letters of its own (the result file), or is the default
+  // roster name in ASCII: it is read in the code page of the typed lines.
+  const unsigned code_page = console_input.name_code_page;
+  const platform::FileIdentity identity = platform::IdentityOfName(shown, code_page);
   for (const auto& other : connections) {
     if (other == nullptr || other->console || other->unit == unit) continue;
     const bool same = identity.known && other->identity.known
@@ -231,14 +248,14 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
   using platform::OpenError;
   const bool create = status == OpenStatus::kUnknown;
   Access access = Access::kReadWrite;
-  platform::OpenResult opened = platform::OpenFile(shown, access, create);
+  platform::OpenResult opened = platform::OpenFile(shown, code_page, access, create);
   if (opened.error == OpenError::kDenied ||
       opened.error == OpenError::kReadOnlyFs) {
     access = Access::kRead;
-    opened = platform::OpenFile(shown, access, create);
+    opened = platform::OpenFile(shown, code_page, access, create);
     if (opened.error == OpenError::kDenied) {
       access = Access::kWrite;
-      opened = platform::OpenFile(shown, access, create);
+      opened = platform::OpenFile(shown, code_page, access, create);
     }
   }
   if (opened.error != OpenError::kNone) {
@@ -275,11 +292,19 @@ void CloseStream(int unit, Statement where) {
 }
 
 void WriteRecord(int unit, std::string_view bytes, Statement where) {
-  Put(unit, bytes, true, where);
+  Put(unit, bytes, {}, true, where);
 }
 
 void HoldRecord(int unit, std::string_view bytes, Statement where) {
-  Put(unit, bytes, false, where);
+  Put(unit, bytes, {}, false, where);
+}
+
+void WriteRecord(int unit, std::string_view bytes, ValueRuns values, Statement where) {
+  Put(unit, bytes, values, true, where);
+}
+
+void HoldRecord(int unit, std::string_view bytes, ValueRuns values, Statement where) {
+  Put(unit, bytes, values, false, where);
 }
 
 void EndOutputStatement(int unit, Statement where) {
@@ -294,6 +319,7 @@ void EndOutputStatement(int unit, Statement where) {
 
 void ReadLine(NameField& field, Statement where) {
   field.bytes.fill(' ');
+  console_input.name_code_page = platform::TypedNameCodePage(console_input.handle);
   console_input.ConsumeLineFeedAfterCr();
   std::size_t taken = 0;
   bool any = false;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "streams/byte_input.h"
+#include "streams/console_text.h"
 #include "streams/name_field.h"
 #include "streams/platform.h"
 #include "streams/runtime_failure.h"
@@ -50,6 +51,14 @@ void CloseStream(int unit, Statement where = Statement());
 void WriteRecord(int unit, std::string_view bytes, Statement where = Statement());
 // Appends `bytes` without a record ending: the line stays open.
 void HoldRecord(int unit, std::string_view bytes, Statement where = Statement());
+// The same for a record in which `values` are the bytes of text fields'
+// values (a typed name) and the rest the program's own texts. A file gets
+// them all alike; standard output on a terminal that shows UTF-8 gets the
+// program's own texts as UTF-8 and the values as they came.
+void WriteRecord(int unit, std::string_view bytes, ValueRuns values,
+                 Statement where = Statement());
+void HoldRecord(int unit, std::string_view bytes, ValueRuns values,
+                Statement where = Statement());
 // Marks the end of an output statement: a file that held old bytes is cut
 // behind what this run has written so far.
 void EndOutputStatement(int unit, Statement where = Statement());

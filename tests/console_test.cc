@@ -1,12 +1,14 @@
 // The program on a terminal, as a person sees it: started on a
 // pseudo-terminal whose locale is UTF-8, driven by typing at its prompts.
 //
-// The Linux program writes its Shift_JIS bytes to the terminal as they are.
-// The Windows program (KESTRAVOLN_PLATFORM=windows, started through
-// KESTRAVOLN_RUNNER) has a console; it shows its texts in code page 932,
-// which the console turns into readable text whatever code page it was in,
-// and puts the console's code pages back when the run ends. The second part
-// looks at the console before and after the run through a helper program,
+// The Linux program writes its own texts to such a terminal in UTF-8, and
+// the bytes of typed names as they came; on a terminal in another locale,
+// and on a pipe, its Shift_JIS bytes as they are. The Windows program
+// (KESTRAVOLN_PLATFORM=windows, started through KESTRAVOLN_RUNNER) has a
+// console; it shows its texts in code page 932, which the console turns
+// into readable text whatever code page it was in, and puts the console's
+// code pages back when the run ends. The last part looks at the console
+// before and after the run through a helper program,
 // KESTRAVOLN_CONSOLE_PROBE (built by `make windows-test`).
 #include <poll.h>
 #include <pty.h>
@@ -61,12 +63,28 @@ std::string Screen(const std::string& bytes) {
   return text;
 }
 
+// The locale settings a program is started with; null leaves one unset.
+struct Locale {
+  const char* lc_all = nullptr;
+  const char* lc_ctype = nullptr;
+  const char* lang = "C.UTF-8";
+};
+
+void SetOrUnset(const char* name, const char* value) {
+  if (value == nullptr) {
+    unsetenv(name);
+  } else {
+    setenv(name, value, 1);
+  }
+}
+
 // A program started on a new pseudo-terminal of 120 columns and 50 lines in
-// `dir`, with LANG=C.UTF-8. Every wait has a deadline; a program still
-// running when the terminal is dropped is killed.
+// `dir`, with LANG=C.UTF-8 unless `locale` says otherwise. Every wait has a
+// deadline; a program still running when the terminal is dropped is killed.
 class Terminal {
  public:
-  Terminal(const std::string& dir, const std::vector<std::string>& command) {
+  Terminal(const std::string& dir, const std::vector<std::string>& command,
+           const Locale& locale = Locale()) {
     struct winsize size {};
     size.ws_col = 120;
     size.ws_row = 50;
@@ -74,8 +92,9 @@ class Terminal {
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
+      SetOrUnset("LC_ALL", locale.lc_all);
+      SetOrUnset("LC_CTYPE", locale.lc_ctype);
+      SetOrUnset("LANG", locale.lang);
       std::vector<char*> argv;
       for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
@@ -181,12 +200,6 @@ std::vector<std::string> Command(const std::string& program,
   return command;
 }
 
-// A text as the terminal shows it: readable on the Windows console, the
-// program's own Shift_JIS bytes elsewhere.
-std::string AsShown(const std::string& utf8) {
-  return TestingWindowsBuild() ? utf8 : ToSjis(utf8);
-}
-
 // Waits until the screen shows `shown`, then types `keys`.
 struct Step {
   std::string shown;
@@ -208,20 +221,135 @@ TEST(Console, DialogueOnAUtf8Terminal) {
   const std::string to_closing = to_roster_prompt + "\r\n" + RosterCount(2) +
                                  "\r\n名簿になっかた番号\r\n  14807, 204.0\r\n" + Closing();
   Terminal terminal(box.dir(), Command(ProgramPath()));
-  ASSERT_TRUE(terminal.WaitFor(AsShown(Opening()))) << terminal.Shown();
+  ASSERT_TRUE(terminal.WaitFor(Opening())) << terminal.Shown();
   terminal.Type("data.txt\r");
-  ASSERT_TRUE(terminal.WaitFor(AsShown(to_roster_prompt))) << terminal.Shown();
+  ASSERT_TRUE(terminal.WaitFor(to_roster_prompt)) << terminal.Shown();
   terminal.Type("\r");
-  ASSERT_TRUE(terminal.WaitFor(AsShown(to_closing))) << terminal.Shown();
+  ASSERT_TRUE(terminal.WaitFor(to_closing)) << terminal.Shown();
   terminal.Type("\r");
   EXPECT_EQ(terminal.WaitForEnd(), 0);
-  EXPECT_EQ(terminal.Shown(), Screen(AsShown(to_closing + "\r\n")));
+  EXPECT_EQ(terminal.Shown(), Screen(to_closing + "\r\n"));
   std::ifstream file(box.Path("data.MATCH.csv"), std::ios::binary);
   ASSERT_TRUE(file);
   const std::string result((std::istreambuf_iterator<char>(file)), {});
   EXPECT_TRUE(result.ends_with("14806,6.300\r\n14809,K\r\n\r\n" + ToSjis("名簿になっかた番号") +
                                 "\r\n14807,204.000\r\n"))
       << ToUtf8(result);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// Japanese file names typed at the prompts: the files are found, the result
+// file is made under its Japanese name, and the screen shows the program's
+// texts and the names readably. The names on disk are UTF-8, as the
+// terminal's locale has them. The result file names the result file as
+// typed: in UTF-8 on Linux, in the console's Shift_JIS on Windows.
+TEST(Console, JapaneseFileNamesOnAUtf8Terminal) {
+  const std::string data_name = "期末テスト.txt";
+  const std::string roster_name = "3年1組名簿.txt";
+  const std::string result_name = "期末テスト.MATCH.csv";
+  Sandbox box;
+  box.Write(data_name, kData);
+  box.Write(roster_name, kRoster);
+  const std::string to_roster_prompt = Opening() + data_name + "\r\n" + MarkCount(2) +
+                                       Announcement(result_name) + RosterPrompt();
+  const std::string to_closing = to_roster_prompt + roster_name + "\r\n" + RosterCount(2) +
+                                 "\r\n名簿になっかた番号\r\n  14807, 204.0\r\n" + Closing();
+  Terminal terminal(box.dir(), Command(ProgramPath()));
+  ASSERT_TRUE(terminal.WaitFor(Opening())) << terminal.Shown();
+  terminal.Type(data_name + "\r");
+  ASSERT_TRUE(terminal.WaitFor(to_roster_prompt)) << terminal.Shown();
+  terminal.Type(roster_name + "\r");
+  ASSERT_TRUE(terminal.WaitFor(to_closing)) << terminal.Shown();
+  terminal.Type("\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 0);
+  EXPECT_EQ(terminal.Shown(), Screen(to_closing + "\r\n"));
+  const std::string result = ReadFile(box.Path(result_name));
+  const std::string shown_name = TestingWindowsBuild() ? ToSjis(result_name) : result_name;
+  EXPECT_NE(result.find("\r\n OUTPUT: " + shown_name + "\r\n"), std::string::npos)
+      << ToUtf8(result);
+  EXPECT_TRUE(result.ends_with("14806,6.300\r\n14809,K\r\n\r\n" + ToSjis("名簿になっかた番号") +
+                                "\r\n14807,204.000\r\n"))
+      << ToUtf8(result);
+}
+
+// A Japanese name that is not there: the report names it readably.
+TEST(Console, AMissingJapaneseNameOnAUtf8Terminal) {
+  Sandbox box;
+  Terminal terminal(box.dir(), Command(ProgramPath()));
+  ASSERT_TRUE(terminal.WaitFor(Opening())) << terminal.Shown();
+  terminal.Type("期末テスト.txt\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 2);
+  EXPECT_TRUE(terminal.Shown().ends_with(
+      "\nRuntime error: File '期末テスト.txt' does not exist\n"))
+      << terminal.Shown();
+}
+
+// Where the terminal's locale is not UTF-8 (a terminal in Shift_JIS, or
+// LC_ALL set to C), the Linux program writes its Shift_JIS bytes as they
+// are; LC_CTYPE in UTF-8 before LANG turns the conversion on.
+TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows console shows code page 932 in every locale";
+  }
+  const struct {
+    const char* what;
+    Locale locale;
+    bool utf8;
+  } cases[] = {
+      {"LANG in Shift_JIS", {nullptr, nullptr, "ja_JP.SJIS"}, false},
+      {"LC_ALL=C before LANG=C.UTF-8", {"C", nullptr, "C.UTF-8"}, false},
+      {"no locale", {nullptr, nullptr, nullptr}, false},
+      {"LC_CTYPE in UTF-8 before LANG=C", {nullptr, "ja_JP.UTF-8", "C"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const std::string shown = Opening() + "nodot\r\n" + NoDotLines();
+    const std::string expected = c.utf8 ? shown : ToSjis(shown);
+    Terminal terminal(box.dir(), Command(ProgramPath()), c.locale);
+    ASSERT_TRUE(terminal.WaitFor(c.utf8 ? Opening() : ToSjis(Opening()))) << terminal.Shown();
+    terminal.Type("nodot\r");
+    ASSERT_TRUE(terminal.WaitFor(expected)) << terminal.Shown();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.WaitForEnd(), 3);
+    EXPECT_EQ(terminal.Shown(), Screen(expected + "\r\n"));
+  }
+}
+
+// The same Japanese names from a pipe, with standard output to a pipe and
+// LANG=C.UTF-8: standard output gets the Shift_JIS texts as they are, and
+// the names' bytes as they came. (On Windows a name from a pipe is read in
+// the system's ANSI code page, which under wine here is not Japanese.)
+TEST(Console, JapaneseNamesWithOutputToAPipe) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "a piped name has the ANSI code page's meaning on Windows";
+  }
+  const char* lang = std::getenv("LANG");
+  const std::string saved = lang == nullptr ? "" : lang;
+  setenv("LANG", "C.UTF-8", 1);
+  Sandbox box;
+  box.Write("期末テスト.txt", kData);
+  box.Write("3年1組名簿.txt", kRoster);
+  RunOptions options;
+  options.stdout_to_pipe = true;
+  const RunResult run = box.Run("期末テスト.txt\n3年1組名簿.txt\n\n", options);
+  if (lang == nullptr) {
+    unsetenv("LANG");
+  } else {
+    setenv("LANG", saved.c_str(), 1);
+  }
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string announcement = Announcement("@");
+  const std::size_t at = announcement.find('@');
+  EXPECT_EQ(run.out, ToSjis(Opening() + MarkCount(2) + announcement.substr(0, at)) +
+                         "期末テスト.MATCH.csv" +
+                         ToSjis(announcement.substr(at + 1) + RosterPrompt() + RosterCount(2) +
+                                "\r\n名簿になっかた番号\r\n  14807, 204.0\r\n" + Closing()));
+  EXPECT_TRUE(run.File("期末テスト.MATCH.csv").has_value());
 }
 
 // The Windows path of a file on this machine: wine's drive Z: is /.

@@ -1,0 +1,88 @@
+#include "streams/console_text.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "texts/texts_utf8.h"
+
+namespace kestravoln {
+namespace {
+
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+// The UTF-8 bytes of the character `code`, or null when the table lacks it.
+const texts::Utf8OfSjis* Find(std::uint16_t code) {
+  const auto* begin = std::begin(texts::kUtf8OfSjis);
+  const auto* end = std::end(texts::kUtf8OfSjis);
+  const auto* at = std::lower_bound(
+      begin, end, code,
+      [](const texts::Utf8OfSjis& entry, std::uint16_t c) { return entry.code < c; });
+  return at != end && at->code == code ? at : nullptr;
+}
+
+// The program's own bytes as UTF-8. ASCII stays as it is.
+bool AppendOwn(std::string_view bytes, std::string& out) {
+  bool all_known = true;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // ASCII in one piece.
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.substr(i, ascii - i));
+    i = ascii;
+    if (i == bytes.size()) break;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t width = IsLeadByte(lead) && i + 1 < bytes.size() ? 2 : 1;
+    std::uint16_t code = lead;
+    if (width == 2) code = static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(bytes[i + 1]));
+    if (const texts::Utf8OfSjis* entry = Find(code)) {
+      out.append(entry->bytes, entry->length);
+    } else {
+      out.append(bytes.substr(i, width));
+      all_known = false;
+    }
+    i += width;
+  }
+  return all_known;
+}
+
+bool IsUtf8CharacterSet(std::string_view name) {
+  if (name.size() != 4 && name.size() != 5) return false;
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == "utf-8" || lower == "utf8";
+}
+
+}  // namespace
+
+bool AppendForUtf8Terminal(std::string_view record, ValueRuns values, std::string& out) {
+  bool all_known = true;
+  std::size_t at = 0;
+  for (const ValueRun& run : values) {
+    all_known &= AppendOwn(record.substr(at, run.offset - at), out);
+    out.append(record.substr(run.offset, run.length));
+    at = run.offset + run.length;
+  }
+  all_known &= AppendOwn(record.substr(at), out);
+  return all_known;
+}
+
+bool LocaleNamesUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* chosen = nullptr;
+  for (const char* value : {lc_all, lc_ctype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      chosen = value;
+      break;
+    }
+  }
+  if (chosen == nullptr) return false;
+  std::string_view locale(chosen);
+  locale = locale.substr(0, locale.find('@'));
+  const std::size_t dot = locale.find('.');
+  // A value without a "." may be a character set by itself ("UTF-8").
+  return IsUtf8CharacterSet(dot == std::string_view::npos ? locale : locale.substr(dot + 1));
+}
+
+}  // namespace kestravoln
