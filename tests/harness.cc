@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace kestravoln::testing {
 namespace {
@@ -163,6 +164,17 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   const std::string program = ProgramPath();
   const char* runner = std::getenv("KESTRAVOLN_RUNNER");
   if (runner != nullptr && *runner == '\0') runner = nullptr;
+  // What the child starts, made before the fork: setpriv when the run is
+  // unprivileged (it starts the rest without privileges), the runner if
+  // any, then the program.
+  std::vector<const char*> command;
+  if (options.unprivileged) {
+    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+               "--inh-caps=-all"};
+  }
+  if (runner != nullptr) command.push_back(runner);
+  command.push_back(program.c_str());
+  command.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -199,24 +211,8 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
                          static_cast<rlim_t>(options.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
-    if (options.unprivileged) {
-      // setpriv starts the runner, if any, which starts the program, both
-      // without privileges.
-      if (runner != nullptr) {
-        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
-              "--clear-groups", "--inh-caps=-all", runner, program.c_str(), nullptr);
-      } else {
-        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534",
-              "--clear-groups", "--inh-caps=-all", program.c_str(), nullptr);
-      }
-      _exit(121);
-    }
-    if (runner != nullptr) {
-      execl(runner, runner, program.c_str(), nullptr);
-    } else {
-      execl(program.c_str(), program.c_str(), nullptr);
-    }
-    _exit(122);
+    execv(command[0], const_cast<char* const*>(command.data()));
+    _exit(options.unprivileged ? 121 : 122);
   }
   RunResult result;
   if (to_pipe) {
