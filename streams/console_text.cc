@@ -49,10 +49,12 @@ bool AppendOwn(std::string_view bytes, std::string& out) {
 }
 
 bool IsUtf8CharacterSet(std::string_view name) {
-  if (name.size() != 4 && name.size() != 5) return false;
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower == "utf-8" || lower == "utf8";
+  const auto same_letters = [](std::string_view a, std::string_view lower) {
+    return std::equal(a.begin(), a.end(), lower.begin(), lower.end(), [](char c, char l) {
+      return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == l;
+    });
+  };
+  return same_letters(name, "utf-8") || same_letters(name, "utf8");
 }
 
 }  // namespace
