@@ -16,6 +16,9 @@ I686_BUILD ?= build-i686
 BUILD_DIRS = $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(RELEASE_DIR) $(I686_BUILD)
 
 JOBS ?= $(shell nproc)
+# The builds that CMake's own makefiles run under this make say nothing of
+# the folders they enter and leave.
+MAKEFLAGS += --no-print-directory
 
 # What `make test` runs (and CI with it), one target after another; the first
 # that fails ends it.
