@@ -158,7 +158,8 @@ class FreeFormRead {
  public:
   explicit FreeFormRead(ByteInput& input) : input_(input) {}
 
-  ReadOutcome Run(std::span<const ReadItem> items, std::int64_t* error_line);
+  ReadOutcome Run(std::span<const ReadItem> items, std::int64_t* error_line,
+                  std::span<ItemSource> sources);
 
  private:
   // How an item's value was reached.
@@ -199,7 +200,7 @@ class FreeFormRead {
   // after the LFs taken so far.
   int TakeValueStart() {
     const int ch = Take();
-    value_line_ = input_.line_feeds() + 1;
+    value_line_ = Line();
     return ch;
   }
   static Scan Bad(int ch) { return ch == kEof ? Scan::kEnd : Scan::kError; }
@@ -231,11 +232,19 @@ class FreeFormRead {
     }
   }
 
+  // The line of the character taken last, or of the one put back; neither
+  // may be an LF, which counts on the line it ends.
+  std::int64_t Line() const { return input_.line_feeds() + 1; }
+
   ByteInput& input_;
   int look_ahead_ = kNoLookAhead;
   bool line_end_ = false;
   bool comma_ = false;
   bool input_complete_ = false;
+  // The line of the slash that completed the input, and of what made the
+  // item being reached null.
+  std::int64_t slash_line_ = 0;
+  std::int64_t null_line_ = 0;
 
   // The repetition still running: how many more items it serves, and
   // whether it repeats a value (kept in integer_ or real_) or a null.
@@ -268,6 +277,7 @@ void FreeFormRead::SeparatorStep() {
       return;
     case '/':
       input_complete_ = true;
+      slash_line_ = Line();
       return;
     case '\r': {
       // CR LF is a line end. After a lone CR the next character goes back,
@@ -299,6 +309,7 @@ void FreeFormRead::ContinuationStep() {
     }
     if (ch == '/') {
       input_complete_ = true;
+      slash_line_ = Line();
       return;
     }
     if (ch != kEof) PutBack(ch);
@@ -310,16 +321,21 @@ FreeFormRead::Reach FreeFormRead::ReachFirstValue() {
   const int ch = SkipBlanks();
   if (ch == kEof) return Reach::kEnd;
   if (!Is(ch, kSeparator)) return Reach::kValue;
+  // Unless it is a line end, the separator makes the item null on its line.
+  null_line_ = Line();
   SeparatorStep();
   if (comma_ || !line_end_) return Reach::kNull;
   ContinuationStep();
+  null_line_ = slash_line_;
   return input_complete_ ? Reach::kNull : Reach::kValue;
 }
 
 FreeFormRead::Reach FreeFormRead::ReachLaterValue() {
+  null_line_ = slash_line_;
   if (input_complete_) return Reach::kNull;
   if (!line_end_) SkipBlanks();
   if (line_end_) ContinuationStep();
+  null_line_ = slash_line_;
   return input_complete_ ? Reach::kNull : Reach::kValue;
 }
 
@@ -527,10 +543,14 @@ int FreeFormRead::MatchLetters(std::string_view upper_case) {
 }
 
 ReadOutcome FreeFormRead::Run(std::span<const ReadItem> items,
-                              std::int64_t* error_line) {
+                              std::int64_t* error_line,
+                              std::span<ItemSource> sources) {
   const auto fail = [error_line](std::int64_t line) {
     if (error_line != nullptr) *error_line = line;
     return kReadError;
+  };
+  const auto note = [sources](std::size_t i, std::int64_t line, bool null) {
+    if (!sources.empty()) sources[i] = ItemSource{line, null};
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ReadItem& item = items[i];
@@ -539,18 +559,23 @@ ReadOutcome FreeFormRead::Run(std::span<const ReadItem> items,
         if (item.kind != repeated_kind_) return fail(repeated_line_);
         Store(item);
       }
+      note(i, repeated_line_, !repeats_value_);
       --repeat_left_;
       continue;
     }
     const Reach reach = i == 0 ? ReachFirstValue() : ReachLaterValue();
     if (reach == Reach::kEnd) return kReadEnd;
-    if (reach == Reach::kNull) continue;
+    if (reach == Reach::kNull) {
+      note(i, null_line_, true);
+      continue;
+    }
 
     const Scan scan =
         item.kind == ReadItem::kInteger ? ScanInteger() : ScanReal();
     if (scan == Scan::kEnd) return kReadEnd;
     if (scan == Scan::kError) return fail(value_line_);
     if (scan == Scan::kValue) Store(item);
+    note(i, value_line_, scan == Scan::kNull);
     repeat_left_ = repeat_ - 1;
     repeats_value_ = scan == Scan::kValue;
     repeated_kind_ = item.kind;
@@ -562,12 +587,12 @@ ReadOutcome FreeFormRead::Run(std::span<const ReadItem> items,
 }  // namespace
 
 ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
-                         std::int64_t* error_line) {
+                         std::int64_t* error_line, std::span<ItemSource> sources) {
   if (input == nullptr) {
     if (error_line != nullptr) *error_line = 1;
     return kReadError;
   }
-  return FreeFormRead(*input).Run(items, error_line);
+  return FreeFormRead(*input).Run(items, error_line, sources);
 }
 
 }  // namespace kestravoln

@@ -58,6 +58,11 @@
 //                begins, counted from 1 by the LF bytes taken before its
 //                first character. A repeated value of the wrong kind counts
 //                on the line of the value that was repeated.
+//   Sources      where each item of a read that ended ok found its value:
+//                the line on which the value begins, or, for a null value,
+//                the line of the comma, semicolon, slash, lone CR or repeat
+//                count that made it null; a repeated value or null counts
+//                on the line of its repeat count.
 #ifndef KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
 #define KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
 
@@ -88,13 +93,23 @@ struct ReadItem {
   float* real;
 };
 
+// Where one item of a read found its value: the line, counted from 1 by LF
+// bytes, and whether the value was null.
+struct ItemSource {
+  std::int64_t line = 0;
+  bool null = false;
+};
+
 // Performs one free-form read from `input` into `items`. A null `input`
 // stands for a stream connected for writing only: the outcome is kReadError
 // before any byte is taken. On kReadError, `*error_line` (when not null)
 // receives the line, counted from 1 by LF bytes, on which the value that
-// could not be read begins (1 for a null `input`).
+// could not be read begins (1 for a null `input`). On kReadOk, `sources`,
+// when not empty, receives the source of each item, in the items' order;
+// it must be as long as `items`.
 ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
-                         std::int64_t* error_line = nullptr);
+                         std::int64_t* error_line = nullptr,
+                         std::span<ItemSource> sources = {});
 
 }  // namespace kestravoln
 

@@ -543,6 +543,61 @@ TEST(FreeFormReaderTest, ErrorLineIsWhereTheFailingValueBegins) {
   }
 }
 
+// A file read record by record, and where each item of each read that
+// ended ok found its value: "3" is a value on line 3, "3n" a null there.
+struct SourcesRow {
+  std::string input;
+  std::string kinds;
+  std::vector<std::vector<std::string>> reads;
+};
+
+std::string Shown(const ItemSource& source) {
+  return std::to_string(source.line) + (source.null ? "n" : "");
+}
+
+TEST(FreeFormReaderTest, SourcesNameTheLineOfEachValueOrNull) {
+  // clang-format off
+  const std::vector<SourcesRow> rows = {
+      {"24116,57\n24117,\n24118,68\n24119,62\n", kMark,
+       {{"1", "1"}, {"2", "3"}, {"4", "4"}}},                // blank score cell
+      {"24117\t\r\n24118\t68\r\n", kMark, {{"1", "2"}}},     // pasted with a tab
+      {"24117\n24118,68\n", kMark, {{"1", "2"}}},             // number alone
+      {"24116,57\n,\n24118,68\n", kMark,
+       {{"1", "1"}, {"2n", "3"}}},                           // empty row
+      {"24116,57\r\n,\r\n,\r\n", kMark,
+       {{"1", "1"}, {"2n", "3n"}}},                          // empty rows at the end
+      {"24117\n\n \n\t\n57\n", kMark, {{"1", "5"}}},        // over blank lines
+      {"14806,\r\n6.30\r\n", kMark, {{"1", "2"}}},
+      {"14806,\r\n,6.30\r\n", kMark, {{"1", "2n"}}},
+      {"24105/\n24106\n/\n", kMark, {{"1", "1n"}, {"2", "3n"}}},
+      {"2*\n24105,1*,93\n24106,,\n", kMark,
+       {{"1n", "1n"}, {"2", "2n"}, {"3", "3n"}}},
+      {"\n\n24117,5\n,80\n", kMark, {{"3", "3"}, {"4n", "4"}}},
+      {"\r5,6\n", kMark, {{"1n", "1"}}},                   // a lone CR first
+      {"1,2*7\n", "iii", {{"1", "1", "1"}}},
+      {"14806\n,\n;\n14807 x\n", kRoster, {{"1"}, {"2n"}, {"3n"}, {"4"}}},
+  };
+  // clang-format on
+  for (const std::size_t block_size : {std::size_t{0}, std::size_t{1}}) {
+    for (const SourcesRow& row : rows) {
+      SCOPED_TRACE(Printable(row.input) + " block " + std::to_string(block_size));
+      Source source(row.input, block_size);
+      Destinations destinations(row.kinds);
+      std::vector<std::vector<std::string>> reads;
+      for (;;) {
+        std::vector<ItemSource> sources(row.kinds.size());
+        if (ReadFreeForm(source.input(), destinations.items(), nullptr, sources) != kReadOk) {
+          break;
+        }
+        std::vector<std::string> shown;
+        for (const ItemSource& item : sources) shown.push_back(Shown(item));
+        reads.push_back(shown);
+      }
+      EXPECT_EQ(reads, row.reads);
+    }
+  }
+}
+
 TEST(FreeFormReaderTest, StreamForWritingOnlyIsAnError) {
   Destinations destinations(kMark);
   std::int64_t line = -1;
