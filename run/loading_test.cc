@@ -76,6 +76,39 @@ TEST(Loading, AnUnreadableRecordIsNamedBeforeTheCount) {
   EXPECT_NE(log[3].bytes.find(CountIn(1)), std::string::npos) << log[3].bytes;
 }
 
+TEST(Loading, DoubtfulRecordsAreNamedAsTheyAreLoaded) {
+  // A blank score cell, then an empty row: each named on its own line
+  // before the count, every record still counted.
+  const DataFile data("24116,57\r\n24117,\r\n24118,68\r\n,\r\n24119,62\r\n");
+  auto marks = std::make_unique<MarkTable>();
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log);
+  EXPECT_EQ(LoadMarkRecords(data.field(), *marks, console), Loaded::kWithDoubtfulRecords);
+  // 24117 took 24118 as its score, the empty row 24119.
+  EXPECT_EQ(marks->count, 3);
+  ASSERT_EQ(log.size(), 6u) << Describe(log);
+  EXPECT_TRUE(log[1].bytes.starts_with(" Oh No>     2 ")) << log[1].bytes;
+  EXPECT_NE(log[1].bytes.find(" 24117 "), std::string::npos) << log[1].bytes;
+  EXPECT_NE(log[1].bytes.find(" 3 "), std::string::npos) << log[1].bytes;
+  EXPECT_TRUE(log[3].bytes.starts_with(" Oh No>     4 ")) << log[3].bytes;
+  EXPECT_NE(log[5].bytes.find(CountIn(3)), std::string::npos) << log[5].bytes;
+
+  // An unreadable record after them decides how the load ended.
+  const DataFile unreadable(",\r\n24118,68\r\nx\r\n");
+  log.clear();
+  EXPECT_EQ(LoadMarkRecords(unreadable.field(), *marks, console),
+            Loaded::kToAnUnreadableRecord);
+  EXPECT_EQ(log.size(), 6u) << Describe(log);
+
+  const DataFile roster("24116\r\n,\r\n");
+  auto entries = std::make_unique<RosterTable>();
+  log.clear();
+  EXPECT_EQ(LoadRoster(roster.field(), *entries, console), Loaded::kWithDoubtfulRecords);
+  EXPECT_EQ(entries->count, 2);
+  ASSERT_EQ(log.size(), 4u) << Describe(log);
+  EXPECT_TRUE(log[1].bytes.starts_with(" Oh No>     2 ")) << log[1].bytes;
+}
+
 TEST(Loading, AFullTableStopsTheRunAfterItsText) {
   std::string lines;
   for (int i = 0; i < kMaxRecords; ++i) lines += std::to_string(10000 + i) + "\r\n";

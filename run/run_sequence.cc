@@ -80,7 +80,7 @@ ExitStatus RunSequence() {
   const int dot = DotPosition(file_name);
   if (dot == 0) RefuseNameWithoutDot(console);
 
-  bool incomplete = LoadMarkRecords(file_name, marks, console) == Loaded::kToAnUnreadableRecord;
+  bool incomplete = LoadMarkRecords(file_name, marks, console) != Loaded::kToTheEnd;
   const std::string result_name = DeriveResultName(file_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(console, announcement, {std::string_view(result_name)});
@@ -89,7 +89,7 @@ ExitStatus RunSequence() {
   WriteLayout(console, roster_prompt);
   ReadLine(file_name);
   UseDefaultRosterUnlessDotted(file_name);
-  incomplete |= LoadRoster(file_name, roster, console) == Loaded::kToAnUnreadableRecord;
+  incomplete |= LoadRoster(file_name, roster, console) != Loaded::kToTheEnd;
 
   mark_index.Build(marks);
   ReportDuplicates(marks, mark_index, console, result);

@@ -320,6 +320,7 @@ struct LongLine {
   std::string head, unit, rest;
   int count;         // what the load of that file counts
   std::string rows;  // the end of the result file
+  int status = 0;    // 3 where a record is named as doubtful
 };
 
 void PrintTo(const LongLine& c, std::ostream* out) { *out << c.name; }
@@ -334,7 +335,7 @@ TEST_P(LongLineTest, PassesWithSmallMemory) {
   WriteLarge(box.Path(file), c.head, c.unit, kLongLine, c.rest);
   box.Write(c.in_roster ? "data.txt" : "meibo.txt", c.in_roster ? kData : kRoster);
   const RunResult run = box.Run("data.txt\n\n\n");
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string out = ToUtf8(run.out);
   EXPECT_NE(out.find(c.in_roster ? RosterCount(c.count) : MarkCount(c.count)), std::string::npos)
@@ -364,9 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
         LongLine{"ScoreWithManyDigits", false, "14806, 6.3", "0", "\r\n14807,204\r\n", 2, kRows},
         LongLine{"NanWithALongText", false, "14806, nan(", "x", ")\r\n14807,204\r\n", 2,
                  "14806,K\r\n14807,204.000\r\n"},
-        // Blanks and empty lines between the number and the score.
+        // Blanks and empty lines between the number and the score: the
+        // record is named, since its score is not on its line.
         LongLine{"EmptyLinesBetweenValues", false, "14806,\r\n", " \t \r\n", "6.30\r\n14807,204\r\n",
-                 2, kRows}),
+                 2, kRows, 3}),
     [](const ::testing::TestParamInfo<LongLine>& info) { return std::string(info.param.name); });
 
 // --- Every record carries the same number ---------------------------------

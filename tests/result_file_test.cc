@@ -125,6 +125,52 @@ TEST(Loading, AnUnreadableRecordIsNamedAndWhatFollowsLeftOut) {
   }
 }
 
+TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
+  // What the teacher's table gives is read as it always was; each such
+  // record is named as it is loaded, and the run counts as incomplete.
+  const std::string class_of_four = "24116\r\n24117\r\n24118\r\n24119\r\n";
+  const std::string score_lost =
+      "24116,57.000\r\n24117,*******\r\n24118,K\r\n24119,62.000\r\n";
+  const struct {
+    const char* what;
+    std::string data;
+    std::string roster;
+    std::string console;  // expected piece of the transcript
+    std::string rows;
+  } cases[] = {
+      {"a blank score cell at a line's end", "24116,57\r\n24117,\r\n24118,68\r\n24119,62\r\n",
+       class_of_four, ScoreFromALaterLine(2, "24117", 3) + MarkCount(3), score_lost},
+      {"a blank cell pasted with a tab", "24116\t57\r\n24117\t\r\n24118\t68\r\n24119\t62\r\n",
+       class_of_four, ScoreFromALaterLine(2, "24117", 3) + MarkCount(3), score_lost},
+      {"a number alone on its line", "24116,57\n24117\n24118,68\n24119,62\n", class_of_four,
+       ScoreFromALaterLine(2, "24117", 3) + MarkCount(3), score_lost},
+      {"an empty row", "24116,57\r\n,\r\n24118,68\r\n24119,62\r\n", class_of_four,
+       WithoutNumber(2) + MarkCount(3), "24116,57.000\r\n24117,K\r\n24118,K\r\n24119,62.000\r\n"},
+      {"empty rows at the end", "24116,57\r\n,\r\n,\r\n", "24116\r\n0\r\n",
+       WithoutNumber(2) + MarkCount(2), "24116,57.000\r\n    0,K\r\n"},
+      {"a record over blank lines", "24116\r\n\r\n\r\n57\r\n", "24116\r\n",
+       ScoreFromALaterLine(1, "24116", 4) + MarkCount(1), "24116,57.000\r\n"},
+      {"a score on the next line", "-14806,\r\n6.30\r\n", "-14806\r\n",
+       ScoreFromALaterLine(1, "-14806", 2) + MarkCount(1), "*****,6.300\r\n"},
+      {"two of them, then an unreadable line",
+       "24116\r\n57\r\n,80\r\n24118,x\r\n",
+       "24116\r\n",
+       ScoreFromALaterLine(1, "24116", 2) + WithoutNumber(3) + Unreadable(4) + MarkCount(2),
+       "24116,57.000\r\n"},
+      {"an empty row in the roster", "24116,57\r\n", "24116\r\n,\r\n24117\r\n",
+       WithoutNumber(2) + RosterCount(3), "24116,57.000\r\n    0,K\r\n24117,K\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(c.data, c.roster);
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
+    EXPECT_EQ(o.Rows(), c.rows);
+    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
+  }
+}
+
 TEST(Loading, EndOfFileEndsTheLoadSilently) {
   // The last record stands alone without its score: the load ends there.
   const Outcome o = Match("1,1\n2\n", "1\n2\n");
@@ -259,13 +305,15 @@ TEST(Duplicates, ABlankScoreIsNoScoreEverywhere) {
   // Records whose score cell is blank (a name in the third column, a slash,
   // a line of three columns) are rows with K, and show -9 where a score is
   // written: in the pair lines and the list of numbers not on the roster. A
-  // blank cell at the end of a two-column line takes the next line's number.
+  // blank cell at the end of a two-column line takes the next line's number,
+  // and that record is named.
   const std::string data = ToSjis(
       "24105,,遠藤　陽菜\r\n24106/\r\n24107,,\r\n24107,88\r\n24199,,\r\n"
       "24108,\r\n24109,70\r\n");
   const Outcome o = Match(data, Numbers(5, 24105));
-  EXPECT_EQ(o.run.status, 0);
-  EXPECT_NE(o.console.find(MarkCount(6)), std::string::npos) << o.console;
+  EXPECT_EQ(o.run.status, 3);
+  EXPECT_NE(o.console.find(ScoreFromALaterLine(6, "24108", 7) + MarkCount(6)), std::string::npos)
+      << o.console;
   const std::string pair = PairLine(3, 24107, "-9.000", 4, "88.000");
   EXPECT_NE(o.console.find(ConsoleBlock(1, pair)), std::string::npos) << o.console;
   EXPECT_EQ(o.AfterHeader(),

@@ -58,6 +58,17 @@ inline std::string Unreadable(int line) {
          " 行目のデータが読めません。そこから後は読み込んでいません！\r\n";
 }
 
+inline std::string WithoutNumber(int line) {
+  return "\r\n Oh No>" + Right(line, 6) +
+         " 行目に番号がありません。番号を書き込むか、空の行なら消してください\r\n";
+}
+
+inline std::string ScoreFromALaterLine(int line, const std::string& number, int score_line) {
+  return "\r\n Oh No>" + Right(line, 6) + " 行目の番号 " + number + " の点数を " +
+         std::to_string(score_line) +
+         " 行目から読みました。点数が空欄の行か空の行を消してください\r\n";
+}
+
 inline std::string Overflow() {
   return "\r\n\r\n あうっ！ データ数がメモリを超えました: 2000\r\n";
 }
