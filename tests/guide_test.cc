@@ -126,7 +126,8 @@ const std::map<std::string, Scenario>& Scenarios() {
     s["empty-score"] = {
         .files = {{"data.txt", Lines({"14801,78", "14802,", "14803,100", "14804,52"})},
                   {"meibo.txt", kFourStudents}},
-        .typed = {"data.txt", "", ""}};
+        .typed = {"data.txt", "", ""},
+        .status = 3};
     s["blank-score"] = {
         .files = {{"data.txt", ToSjis(Lines({"14801,78", "14802,,欠席", "14803/", "14804,52",
                                              "14899,,"}))},
@@ -167,7 +168,15 @@ const std::map<std::string, Scenario>& Scenarios() {
                   {"meibo.txt", ToSjis(Lines({"14801,青木　一郎", "14802,井上　花子",
                                               "14803,上田　健", "14804,江藤　さくら", ",",
                                               ",", ","}))}},
-        .typed = {"data.txt", "", ""}};
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    // Mark data saved from a sheet whose empty rows have borders.
+    s["mark-empty-rows"] = {
+        .files = {{"data.txt",
+                   Lines({"14801,78", "14802,65.5", "14803,100", "14804,52", ",", ",", ","})},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
     s["too-many"] = {
         .files = {{"data.txt", two_thousand_records}}, .typed = {"data.txt"}, .status = 3};
     s["no-data-file"] = {.files = {}, .typed = {"data.txt"}, .status = 2};
