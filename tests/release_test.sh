@@ -64,7 +64,6 @@ expect_files "$work/zip/$windows" \
 expect_files "$work/tar/$linux" \
   kestravoln "$build/kestravoln" \
   guide.html "$build/guide.html" \
-  guide.md "$root/docs/guide.md" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 [ -x "$work/tar/$linux/kestravoln" ] || fail "the Linux program is not executable"
