@@ -14,8 +14,16 @@ descriptors 3 and 4 of the browser), in a fresh profile. Checked:
     cells and as many rows;
   - the page declares UTF-8 and is read as UTF-8; the Japanese text
     arrives as text (the first paragraph, as the page shows it), and no
-    marker line of the guide's test is shown.
-The first screen (1024 x 768) is kept as a PNG for a person to look at.
+    marker line of the guide's test or anchor line of its contents is shown;
+  - the first screen, 1280 x 800 as on a common laptop, holds what a
+    teacher needs first: the summary (the guide's first paragraph), the
+    contents (the <nav>) with a link to every numbered section and
+    subsection, and the pointer to the sample run, a link outside the
+    contents to the section whose heading names FIRST_RUN; every element
+    of these lies wholly within the screen;
+  - every link to a place on the page finds its target, and following the
+    pointer to the sample run brings that section's heading to the top.
+The first screen is kept as a PNG for a person to look at.
 Exits 0 when all holds, 1 with the failures listed otherwise, and 77 when
 Chromium is not installed.
 """
@@ -33,6 +41,8 @@ import urllib.parse
 import urllib.request
 
 TIME_LIMIT = 90  # seconds for the whole browser session
+SCREEN = (1280, 800)  # the first screen: width and height in CSS pixels
+FIRST_RUN = "見本のファイルで試す"  # the heading of the section on the sample run
 
 
 def browser():
@@ -100,7 +110,7 @@ class Browser:
             "--headless", "--disable-gpu", "--no-first-run",
             "--disable-background-networking", "--disable-component-update",
             "--disable-sync", "--disable-extensions", "--hide-scrollbars",
-            "--window-size=1024,768", "--user-data-dir=" + profile,
+            "--window-size=%d,%d" % SCREEN, "--user-data-dir=" + profile,
             "--remote-debugging-pipe",
         ]
         if os.geteuid() == 0:
@@ -182,6 +192,111 @@ PAGE_SCRIPT = r"""JSON.stringify({
   links: document.querySelectorAll('link').length,
 })"""
 
+# Where the first screen's parts lie, in CSS pixels from the top left of the
+# screen (the page is scrolled to its top).
+FIRST_SCREEN_SCRIPT = r"""(() => {
+  const text = e => e.innerText.split(/\s+/).join(' ').trim();
+  const box = e => { const r = e.getBoundingClientRect();
+      return {top: r.top, bottom: r.bottom, left: r.left, right: r.right}; };
+  const h1 = document.querySelector('h1');
+  let summary = h1 && h1.nextElementSibling;
+  while (summary && summary.tagName !== 'P') summary = summary.nextElementSibling;
+  const nav = document.querySelector('nav');
+  const firstRun = Array.from(document.querySelectorAll('h2'))
+      .find(h => text(h).includes(%s));
+  const inPage = Array.from(document.querySelectorAll('a[href^="#"]'));
+  return JSON.stringify({
+    screen: [window.innerWidth, window.innerHeight],
+    scrollY: window.scrollY,
+    summary: summary ? {text: text(summary), box: box(summary)} : null,
+    nav: nav ? {box: box(nav), links: Array.from(nav.querySelectorAll('a'),
+        a => ({href: a.getAttribute('href'), text: text(a), box: box(a)}))} : null,
+    sections: Array.from(document.querySelectorAll('h2,h3'))
+        .filter(h => /^\d+\.(\d+)? /.test(text(h)))
+        .map(h => ({id: h.id, text: text(h)})),
+    firstRun: firstRun ? {id: firstRun.id, text: text(firstRun)} : null,
+    start: inPage.filter(a => !(nav && nav.contains(a)) && firstRun && firstRun.id &&
+        a.getAttribute('href') === '#' + firstRun.id)
+        .map(a => ({text: text(a), box: box(a)})),
+    broken: inPage.map(a => a.getAttribute('href'))
+        .filter(h => !document.getElementById(decodeURIComponent(h.slice(1)))),
+  });
+})()""" % json.dumps(FIRST_RUN)
+
+# Follows the pointer to the sample run, as a teacher's click does, and
+# says where the section's heading then lies.
+FOLLOW_SCRIPT = r"""new Promise(done => {
+  const nav = document.querySelector('nav');
+  const link = Array.from(document.querySelectorAll('a[href="#' + %s + '"]'))
+      .find(a => !(nav && nav.contains(a)));
+  link.click();
+  requestAnimationFrame(() => requestAnimationFrame(() => done(JSON.stringify({
+    hash: location.hash,
+    scrollY: window.scrollY,
+    top: document.getElementById(%s).getBoundingClientRect().top,
+  }))));
+})"""
+
+
+def within_screen(box):
+    return (box["top"] >= 0 and box["left"] >= 0 and box["bottom"] <= SCREEN[1]
+            and box["right"] <= SCREEN[0])
+
+
+def first_screen_failures(summary, first, followed):
+    """What the first screen lacks, as failure messages: `summary` is the
+    guide's first paragraph, `first` what FIRST_SCREEN_SCRIPT found and
+    `followed` what FOLLOW_SCRIPT found (None when there was no link)."""
+    failures = []
+    if first["screen"] != list(SCREEN) or first["scrollY"] != 0:
+        failures.append("the first screen is %s scrolled by %s, not %s at the top"
+                        % (first["screen"], first["scrollY"], list(SCREEN)))
+    if first["summary"] is None or first["summary"]["text"] != summary:
+        failures.append("the first paragraph after the title is not the guide's summary %r"
+                        % summary)
+    elif not within_screen(first["summary"]["box"]):
+        failures.append("the summary is not wholly on the first screen: %s"
+                        % first["summary"]["box"])
+    nav = first["nav"]
+    if nav is None:
+        failures.append("the page has no contents (<nav>)")
+    else:
+        if not within_screen(nav["box"]):
+            failures.append("the contents are not wholly on the first screen: %s" % nav["box"])
+        linked = [link["href"] for link in nav["links"]]
+        for section in first["sections"]:
+            if not section["id"] or linked.count("#" + section["id"]) != 1:
+                failures.append("the contents do not link once to %r (id %r)"
+                                % (section["text"], section["id"]))
+        targets = {"#" + section["id"] for section in first["sections"]}
+        for link in nav["links"]:
+            if link["href"] not in targets:
+                failures.append("the contents' link %r leads to %s, not to a numbered section"
+                                % (link["text"], link["href"]))
+        below = [link for link in nav["links"] if not within_screen(link["box"])]
+        if below:
+            failures.append("%d of the contents' %d links are not on the first screen, the "
+                            "first %r at %s" % (len(below), len(nav["links"]), below[0]["text"],
+                                                below[0]["box"]))
+    for href in first["broken"]:
+        failures.append("the link to %s finds nothing on the page" % href)
+    if first["firstRun"] is None or not first["firstRun"]["id"]:
+        failures.append("no section heading with an id names %r" % FIRST_RUN)
+        return failures
+    if not first["start"]:
+        failures.append("no link outside the contents leads to %r"
+                        % first["firstRun"]["text"])
+    elif not any(within_screen(link["box"]) for link in first["start"]):
+        failures.append("the link to %r is not on the first screen: %s"
+                        % (first["firstRun"]["text"], first["start"]))
+    if followed is not None and (followed["hash"] != "#" + first["firstRun"]["id"]
+                                 or followed["scrollY"] <= 0 or abs(followed["top"]) > 2):
+        failures.append("following the link to %r leaves its heading at %s px from the "
+                        "top of the screen (hash %r, scrolled by %s)"
+                        % (first["firstRun"]["text"], followed["top"], followed["hash"],
+                           followed["scrollY"]))
+    return failures
+
 
 def main():
     html_path, markdown_path, screenshot = (os.path.abspath(a) for a in sys.argv[1:4])
@@ -206,16 +321,31 @@ def main():
                               {"targetId": target, "flatten": True})["sessionId"]
         for domain in ("Network", "Page", "Log"):
             chrome.send(domain + ".enable", session=session)
+        chrome.send("Emulation.setDeviceMetricsOverride",
+                    {"width": SCREEN[0], "height": SCREEN[1], "deviceScaleFactor": 1,
+                     "mobile": False}, session=session)
         chrome.send("Page.navigate", {"url": page_url}, session=session)
         chrome.wait_for("Page.loadEventFired", session)
         result = chrome.send("Runtime.evaluate",
                              {"expression": PAGE_SCRIPT, "returnByValue": True},
                              session=session)
         page = json.loads(result["result"]["value"])
+        result = chrome.send("Runtime.evaluate",
+                             {"expression": FIRST_SCREEN_SCRIPT, "returnByValue": True},
+                             session=session)
+        first = json.loads(result["result"]["value"])
         shot = chrome.send("Page.captureScreenshot", {"format": "png"}, session=session)
         os.makedirs(os.path.dirname(screenshot), exist_ok=True)
         with open(screenshot, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
+        followed = None
+        if first["start"]:
+            result = chrome.send("Runtime.evaluate",
+                                 {"expression": FOLLOW_SCRIPT % ((json.dumps(
+                                     first["firstRun"]["id"]),) * 2),
+                                  "awaitPromise": True, "returnByValue": True},
+                                 session=session)
+            followed = json.loads(result["result"]["value"])
         requests = [m["params"]["request"]["url"] for m in chrome.events
                     if m.get("sessionId") == session
                     and m.get("method") == "Network.requestWillBeSent"]
@@ -266,13 +396,17 @@ def main():
         failures.append("the first paragraph is not on the page as text: %r" % paragraph)
     if "output:" in page["text"] or "<!--" in page["text"]:
         failures.append("a marker of the guide's test shows on the page")
+    if "<a id=" in page["text"]:
+        failures.append("an anchor line of the guide's contents shows on the page")
+    failures += first_screen_failures(paragraph, first, followed)
 
     if failures:
         for failure in failures:
             print("guide browser test: " + failure, file=sys.stderr)
         return 1
-    print("guide browser test: passed (%d headings, %d tables; first screen in %s)"
-          % (len(headings), len(tables), screenshot))
+    print("guide browser test: passed (%d headings, %d tables, %d links in the contents; "
+          "first screen in %s)" % (len(headings), len(tables), len(first["nav"]["links"]),
+                                   screenshot))
     return 0
 
 

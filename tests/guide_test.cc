@@ -103,6 +103,11 @@ const std::map<std::string, Scenario>& Scenarios() {
     // The sample run: data.txt typed, Enter for meibo.txt, Enter at the end.
     s["sample"] = {.files = samples, .typed = {"data.txt", "", ""}};
     s["no-dot"] = {.files = samples, .typed = {"data", ""}, .status = 3};
+    // The name typed with the Japanese input method on: a full-width point
+    // or an ideographic full stop where the dot should be.
+    s["ime-full-width-point"] = {
+        .files = samples, .typed = {ToSjis("data．txt"), ""}, .status = 3};
+    s["ime-full-stop"] = {.files = samples, .typed = {ToSjis("data。txt"), ""}, .status = 3};
     s["unreadable-line"] = {
         .files = {{"data.txt", ToSjis(Lines({"14801,78", "14802,65.5", "14803,欠席",
                                              "14804,52"}))},
@@ -112,6 +117,11 @@ const std::map<std::string, Scenario>& Scenarios() {
     s["header-line"] = {
         .files = {{"data.txt", ToSjis(Lines({"番号,点数", "14801,78", "14802,65.5"}))},
                   {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["full-width-digits"] = {
+        .files = {{"data.txt", ToSjis(Lines({"２４１０１,８０", "２４１０２,７５"}))},
+                  {"meibo.txt", Numbers(2, 24101)}},
         .typed = {"data.txt", "", ""},
         .status = 3};
     s["utf8-bom"] = {

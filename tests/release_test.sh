@@ -6,9 +6,11 @@
 #  - The two packings give the same bytes, and SHA256SUMS holds.
 #  - Each archive holds exactly its files: the programs the end-to-end tests
 #    ran (byte for byte), the guide, the samples.
-#  - guide.html, in both archives, is docs/guide.md as rendered now; the
-#    zip's opens in headless Chromium (tests/guide_browser_test.py), which
-#    keeps a picture of its first screen in BUILD/guide-screenshot.png.
+#  - guide.html, in both archives, is docs/guide.md as rendered now for this
+#    version: it names the version and holds neither the placeholder
+#    @VERSION@ nor <version>; the zip's opens in headless Chromium
+#    (tests/guide_browser_test.py), which keeps a picture of its first
+#    screen in BUILD/guide-screenshot.png.
 #  - The Linux program and the 64-bit .exe, taken from the archives, complete
 #    the sample run; the .exe under wine writes the same result file as the
 #    Linux program, the date line apart.
@@ -62,16 +64,22 @@ expect_files "$work/zip/$windows" \
 expect_files "$work/tar/$linux" \
   kestravoln "$build/kestravoln" \
   guide.html "$build/guide.html" \
-  guide.md "$root/docs/guide.md" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 [ -x "$work/tar/$linux/kestravoln" ] || fail "the Linux program is not executable"
 
 # The guide as a web page: made from the guide as it is now, and whole in a
 # browser.
-bash "$root/docs/make_guide_html.sh" "$root/docs/guide.md" "$work/guide.html"
+bash "$root/docs/make_guide_html.sh" "$root/docs/guide.md" "$work/guide.html" "$version"
 cmp -s "$work/guide.html" "$work/zip/$windows/guide.html" ||
-  fail "guide.html is not docs/guide.md as rendered now"
+  fail "guide.html is not docs/guide.md as rendered now for version $version"
+page=$work/zip/$windows/guide.html
+for name in "$windows.zip" "$linux.tar.gz"; do
+  grep -qF "<code>$name</code>" "$page" || fail "guide.html does not name $name"
+done
+if grep -qE '@VERSION@|&lt;version&gt;|<version>' "$page"; then
+  fail "guide.html holds a placeholder for the version:"$'\n'"$(grep -E '@VERSION@|&lt;version&gt;|<version>' "$page")"
+fi
 browser_status=0
 python3 "$root/tests/guide_browser_test.py" "$work/zip/$windows/guide.html" \
   "$root/docs/guide.md" "$build/guide-screenshot.png" || browser_status=$?

@@ -12,6 +12,11 @@ average that leaves out K, and the workbook saved under another name. The
 labels of the import dialog that the guide names are looked up in Calc's
 Japanese messages, and the guide is checked to name them.
 
+What the guide says of data files written in full-width digits is checked
+too: Calc's ASC function turns such a file, imported as the guide says, into
+half-width digits, and the menu path, the dialogs' labels and the buttons
+that the guide names are Calc's own (its menu bar and Japanese messages).
+
     python3 tests/spreadsheet_test.py PROGRAM
 
 Exits 0 when every check holds, 1 otherwise; says so and exits 0 when
@@ -150,12 +155,23 @@ def actual_cells(cells):
     return [(c.type, c.value if c.type == "float" else c.shown) for c in cells]
 
 
-def guide_section():
-    """The guide's section on opening the result file in a spreadsheet."""
+def guide_part(heading, end):
+    """The guide from the line `heading` to the next line that begins with
+    `end`."""
     with open(os.path.join(SOURCE_DIR, "docs", "guide.md"), encoding="utf-8") as f:
         guide = f.read()
-    start = guide.index("### 6.4 ")
-    return guide[start:guide.index("\n### ", start + 1)]
+    start = guide.index("\n" + heading) + 1
+    return guide[start:guide.index("\n" + end, start)]
+
+
+def guide_section():
+    """The guide's section on opening the result file in a spreadsheet."""
+    return guide_part("### 6.4 ", "### ")
+
+
+def full_width_part():
+    """The guide's part on data written in full-width digits."""
+    return guide_part("#### 数字が全角のとき", "#")
 
 
 def check_dialog_labels(section):
@@ -213,6 +229,92 @@ def check_dialog_labels(section):
           is not None, "the import dialog starts with \"Evaluate formulas\" off")
 
 
+def check_half_width_labels(part):
+    """The menu path, dialogs and buttons of Calc that the guide's part on
+    full-width digits names, as Calc's menu bar and Japanese messages have
+    them."""
+    messages = "/usr/lib/libreoffice/program/resource/ja/LC_MESSAGES/"
+    if not os.path.exists(messages + "sc.mo"):
+        print("spreadsheet-test: the labels of the part on full-width digits are not "
+              "checked: Calc's Japanese messages are missing (package libreoffice-l10n-ja)")
+        return
+    with open(messages + "sc.mo", "rb") as f:
+        sc = gettext.GNUTranslations(f)
+    with open(messages + "sfx.mo", "rb") as f:
+        sfx = gettext.GNUTranslations(f)
+    registry = "/usr/lib/libreoffice/share/registry/"
+    menus = registry_text(registry + "res/registry_ja.xcd")
+    filters = registry_text(registry + "res/fcfg_langpack_ja.xcd")
+
+    # Format > Text > Half-width is on Calc's menu bar, and its labels.
+    menubar = ET.parse("/usr/lib/libreoffice/share/config/soffice.cfg/modules/scalc/"
+                       "menubar/menubar.xml").getroot()
+    menu = "{http://openoffice.org/2001/menu}"
+    path = [".uno:FormatMenu", ".uno:FormatTextMenu", ".uno:ChangeCaseToHalfWidth"]
+    node = menubar
+    for command in path:
+        node = next((e for e in node.iter() if e.get(menu + "id") == command), None)
+        if node is None:
+            break
+    check(node is not None, "Calc's menu bar holds %s" % " > ".join(path))
+    names = [registry_label(menus, command) for command in path]
+    check(None not in names and "「%s」→「%s」→「%s」" % tuple(names) in part,
+          "the guide names Calc's menu path as 「%s」→「%s」→「%s」" % tuple(names))
+
+    save = "「%s」→「%s」" % (registry_label(menus, ".uno:PickList"),
+                            registry_label(menus, ".uno:Save"))
+    check(save in part, "the guide names Calc's saving as %s" % save)
+    csv_filter = registry_label(filters, "Text - txt - csv (StarCalc)")
+    keep = sfx.pgettext("alienwarndialog|save", "_Use %FORMATNAME Format")
+    keep = re.sub(r"\(_.\)", "", keep).replace("%FORMATNAME", csv_filter or "?")
+    labels = {
+        "the import dialog's title":
+            sc.pgettext("textimportcsv|TextImportCsvDialog", "Text Import"),
+        "the dialog that asks for the format":
+            sfx.pgettext("alienwarndialog|AlienWarnDialog", "Confirm File Format"),
+        "the button that keeps the CSV format": keep,
+        "the paste special dialog": sc.pgettext("pastespecial|PasteSpecial", "Paste Special"),
+        "its values-only button": sc.pgettext("pastespecial|paste_values_only|label",
+                                              "Values Only"),
+    }
+    for what, text in labels.items():
+        check(re.search(r"[^\x00-\x7f]", text) is not None,
+              "Calc's Japanese messages translate %s (%s)" % (what, text))
+        check("「%s」" % text in part, "the guide names %s as 「%s」" % (what, text))
+
+
+def check_asc(profile, work):
+    """Calc's ASC function on a data file in full-width digits, imported as
+    the guide says: the half-width digits the program reads."""
+    rows = ["２４１０１,８０", "２４１０２,７５．５"]
+    with open(os.path.join(work, "zenkaku.csv"), "wb") as f:
+        f.write("".join(row + "\r\n" for row in rows).encode("cp932"))
+    fods, sheet = import_csv(profile, work, "zenkaku.csv", IMPORT, "zenkaku")
+    if sheet is None:
+        return
+    check([[c.shown for c in cells] for cells in sheet] == [r.split(",") for r in rows],
+          "Calc imports the full-width digits as they are: %r" % sheet)
+    # D and E of each row: =ASC(A) and =ASC(B), as the guide tells.
+    for number in range(len(rows), 0, -1):
+        end = 0
+        for _ in range(number):
+            end = fods.index("</table:table-row>", end + 1)
+        fods = fods[:end] + ('<table:table-cell/><table:table-cell table:formula='
+                             '"of:=ASC([.A%d])"/><table:table-cell table:formula='
+                             '"of:=ASC([.B%d])"/>' % (number, number)) + fods[end:]
+    with open(os.path.join(work, "asc.fods"), "w", encoding="utf-8") as f:
+        f.write(fods)
+    ok = soffice(profile, ["--convert-to", "csv:Text - txt - csv (StarCalc):44,34,60",
+                           "--outdir", os.path.join(work, "asc"), "asc.fods"], work)
+    path = os.path.join(work, "asc", "asc.csv")
+    check(ok and os.path.exists(path), "Calc computes =ASC() and saves the sheet as CSV")
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            converted = [line.split(",")[3:] for line in f.read().decode("cp932").split()]
+        check(converted == [["24101", "80"], ["24102", "75.5"]],
+              "=ASC() gives half-width digits and point: %r" % converted)
+
+
 def registry_text(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
@@ -239,6 +341,7 @@ def main():
 
     section = guide_section()
     check_dialog_labels(section)
+    check_half_width_labels(full_width_part())
 
     work = tempfile.mkdtemp(prefix="kestravoln-spreadsheet-")
     try:
@@ -344,6 +447,8 @@ def main():
 
         with open(os.path.join(work, "data.MATCH.csv"), "rb") as f:
             check(f.read() == result, "Calc leaves the result file's bytes as they were")
+
+        check_asc(profile, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

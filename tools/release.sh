@@ -6,12 +6,14 @@
 #   kestravoln-VERSION-windows.zip       kestravoln.exe (64-bit),
 #                                        32bit/kestravoln.exe, guide.html,
 #                                        examples/
-#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, guide.html, guide.md,
-#                                        examples/
+#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, guide.html, examples/
 #   SHA256SUMS                           the SHA-256 of both
-# VERSION is the first line of the file VERSION. Every entry carries the
-# time of the last commit (or SOURCE_DATE_EPOCH when set), fixed modes and
-# no owner, in a fixed order: the same commit gives the same bytes.
+# VERSION is the first line of the file VERSION. The guide goes only as the
+# page that the build made (guide.html, which names VERSION): its Markdown,
+# with the marks of its test and its anchors, stays in the repository. Every
+# entry carries the time of the last commit (or SOURCE_DATE_EPOCH when set),
+# fixed modes and no owner, in a fixed order: the same commit gives the same
+# bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1 win64=$2 win32=$3 out=$4
@@ -34,7 +36,6 @@ cp "$win32/kestravoln.exe" "$stage/$windows/32bit/kestravoln.exe"
 cp "$build/guide.html" "$stage/$windows/guide.html"
 cp "$build/kestravoln" "$stage/$linux/kestravoln"
 cp "$build/guide.html" "$stage/$linux/guide.html"
-cp "$root/docs/guide.md" "$stage/$linux/guide.md"
 for dir in "$windows" "$linux"; do
   cp "$root/examples/data.txt" "$root/examples/meibo.txt" "$stage/$dir/examples/"
 done
