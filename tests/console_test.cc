@@ -2,8 +2,9 @@
 // pseudo-terminal whose locale is UTF-8, driven by typing at its prompts.
 //
 // The Linux program writes its own texts to such a terminal in UTF-8, and
-// the bytes of typed names as they came; on a terminal in another locale,
-// and on a pipe, its Shift_JIS bytes as they are. The Windows program
+// the bytes of typed names as they came; so too on a terminal without a
+// locale. On a terminal whose locale names another character set, and on a
+// pipe, it writes its Shift_JIS bytes as they are. The Windows program
 // (KESTRAVOLN_PLATFORM=windows, started through KESTRAVOLN_RUNNER) has a
 // console; it shows its texts in code page 932, which the console turns
 // into readable text whatever code page it was in, and puts the console's
@@ -68,6 +69,8 @@ struct Locale {
   const char* lc_all = nullptr;
   const char* lc_ctype = nullptr;
   const char* lang = "C.UTF-8";
+  // Nothing else in the environment either, as under `env -i`.
+  bool empty_environment = false;
 };
 
 void SetOrUnset(const char* name, const char* value) {
@@ -92,6 +95,7 @@ class Terminal {
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
+      if (locale.empty_environment && clearenv() != 0) _exit(121);
       SetOrUnset("LC_ALL", locale.lc_all);
       SetOrUnset("LC_CTYPE", locale.lc_ctype);
       SetOrUnset("LANG", locale.lang);
@@ -288,10 +292,11 @@ TEST(Console, AMissingJapaneseNameOnAUtf8Terminal) {
       << terminal.Shown();
 }
 
-// Where the terminal's locale is not UTF-8 (a terminal in Shift_JIS, or
-// LC_ALL set to C), the Linux program writes its Shift_JIS bytes as they
-// are; LC_CTYPE in UTF-8 before LANG turns the conversion on.
-TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
+// The locale decides on Linux: a terminal gets UTF-8 unless the first of
+// LC_ALL, LC_CTYPE and LANG that is set names another character set, or is
+// a locale without one other than C and POSIX. A terminal without a locale
+// (none of the three set, or C or POSIX) gets UTF-8.
+TEST(Console, WhichLocalesGetUtf8) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "the Windows console shows code page 932 in every locale";
   }
@@ -301,9 +306,14 @@ TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
     bool utf8;
   } cases[] = {
       {"LANG in Shift_JIS", {nullptr, nullptr, "ja_JP.SJIS"}, false},
-      {"LC_ALL=C before LANG=C.UTF-8", {"C", nullptr, "C.UTF-8"}, false},
-      {"no locale", {nullptr, nullptr, nullptr}, false},
-      {"LC_CTYPE in UTF-8 before LANG=C", {nullptr, "ja_JP.UTF-8", "C"}, true},
+      {"LANG in EUC-JP", {nullptr, nullptr, "ja_JP.eucJP"}, false},
+      {"LANG without a character set", {nullptr, nullptr, "ja_JP"}, false},
+      {"LC_ALL in EUC-JP before LANG=C.UTF-8", {"ja_JP.eucJP", nullptr, "C.UTF-8"}, false},
+      {"LC_CTYPE in UTF-8 before LANG=ja_JP.SJIS", {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS"}, true},
+      {"LC_ALL=C before LANG=ja_JP.SJIS", {"C", nullptr, "ja_JP.SJIS"}, true},
+      {"LANG=POSIX", {nullptr, nullptr, "POSIX"}, true},
+      {"no locale", {nullptr, nullptr, nullptr}, true},
+      {"an empty environment", {nullptr, nullptr, nullptr, true}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
