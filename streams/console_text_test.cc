@@ -158,7 +158,8 @@ std::string Drain(int read_fd) {
 
 // Standard output gets the conversion only on a terminal, unless the locale
 // names another character set; a pipe, or a terminal in another character
-// set, gets the bytes as they are. The held line is converted as well.
+// set, gets the bytes as they are. The held line is converted as well. The
+// lines typed count as UTF-8 exactly where the output is converted.
 TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
   const std::string prompt(texts::kDefaultRosterName);  // ASCII
   const std::string text = "\x8f\x49\x97\xb9";          // 終了 in Shift_JIS
@@ -201,6 +202,7 @@ TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
     HoldRecord(kConsoleOutput, text);
     EXPECT_EQ(Drain(read_fd),
               c.utf8 ? "終了" + typed + "\r\n終了" : text + typed + "\r\n" + text);
+    EXPECT_EQ(LastLineReadIsUtf8(), c.utf8);
     ConnectConsoleTo(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
     close(read_fd);
     close(write_fd);

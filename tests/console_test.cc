@@ -4,7 +4,8 @@
 // The Linux program writes its own texts to such a terminal in UTF-8, and
 // the bytes of typed names as they came; so too on a terminal without a
 // locale. On a terminal whose locale names another character set, and on a
-// pipe, it writes its Shift_JIS bytes as they are. The Windows program
+// pipe, it writes its Shift_JIS bytes as they are. A name typed on a UTF-8
+// terminal goes into the result file in Shift_JIS. The Windows program
 // (KESTRAVOLN_PLATFORM=windows, started through KESTRAVOLN_RUNNER) has a
 // console; it shows its texts in code page 932, which the console turns
 // into readable text whatever code page it was in, and puts the console's
@@ -249,8 +250,9 @@ std::string ReadFile(const std::string& path) {
 // Japanese file names typed at the prompts: the files are found, the result
 // file is made under its Japanese name, and the screen shows the program's
 // texts and the names readably. The names on disk are UTF-8, as the
-// terminal's locale has them. The result file names the result file as
-// typed: in UTF-8 on Linux, in the console's Shift_JIS on Windows.
+// terminal's locale has them. The result file is Shift_JIS from end to end,
+// its own name included: the Linux program converts the name typed in
+// UTF-8, the Windows console delivers it in code page 932.
 TEST(Console, JapaneseFileNamesOnAUtf8Terminal) {
   const std::string data_name = "期末テスト.txt";
   const std::string roster_name = "3年1組名簿.txt";
@@ -272,11 +274,38 @@ TEST(Console, JapaneseFileNamesOnAUtf8Terminal) {
   EXPECT_EQ(terminal.WaitForEnd(), 0);
   EXPECT_EQ(terminal.Shown(), Screen(to_closing + "\r\n"));
   const std::string result = ReadFile(box.Path(result_name));
-  const std::string shown_name = TestingWindowsBuild() ? ToSjis(result_name) : result_name;
-  EXPECT_NE(result.find("\r\n OUTPUT: " + shown_name + "\r\n"), std::string::npos)
+  EXPECT_TRUE(DecodesAsCp932(result)) << ToUtf8(result);
+  EXPECT_NE(result.find("\r\n OUTPUT: " + ToSjis(result_name) + "\r\n"), std::string::npos)
       << ToUtf8(result);
   EXPECT_TRUE(result.ends_with("14806,6.300\r\n14809,K\r\n\r\n" + ToSjis("名簿になっかた番号") +
                                 "\r\n14807,204.000\r\n"))
+      << ToUtf8(result);
+}
+
+// A name with characters that code page 932 lacks, typed on a UTF-8
+// terminal: it opens as typed, the screen shows it as typed, and the result
+// file shows "?" for each of those characters.
+TEST(Console, ANameWithCharactersBeyondShiftJis) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows console takes code page 932 alone";
+  }
+  const std::string data_name = "Café①한.txt";
+  const std::string result_name = "Café①한.MATCH.csv";
+  Sandbox box;
+  box.Write(data_name, kData);
+  box.Write("meibo.txt", kRoster);
+  Terminal terminal(box.dir(), Command(ProgramPath()));
+  ASSERT_TRUE(terminal.WaitFor(Opening())) << terminal.Shown();
+  terminal.Type(data_name + "\r");
+  ASSERT_TRUE(terminal.WaitFor(Announcement(result_name) + RosterPrompt())) << terminal.Shown();
+  terminal.Type("\r");
+  ASSERT_TRUE(terminal.WaitFor(Closing())) << terminal.Shown();
+  terminal.Type("\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 0);
+  const std::string result = ReadFile(box.Path(result_name));
+  EXPECT_TRUE(DecodesAsCp932(result)) << ToUtf8(result);
+  EXPECT_NE(result.find("\r\n OUTPUT: Caf?" + ToSjis("①") + "?.MATCH.csv\r\n"),
+            std::string::npos)
       << ToUtf8(result);
 }
 
@@ -328,6 +357,35 @@ TEST(Console, WhichLocalesGetUtf8) {
     EXPECT_EQ(terminal.WaitForEnd(), 3);
     EXPECT_EQ(terminal.Shown(), Screen(expected + "\r\n"));
   }
+}
+
+// A Japanese name typed on a terminal in EUC-JP, the character set of its
+// names on disk: the terminal gets the Shift_JIS texts as they are, and the
+// name goes into the result file as it came, unconverted.
+TEST(Console, AJapaneseNameOnAnEucJpTerminal) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows console shows code page 932 in every locale";
+  }
+  const std::string data_name = "\xb4\xfc\xcb\xf6.txt";  // 期末.txt in EUC-JP
+  const std::string result_name = "\xb4\xfc\xcb\xf6.MATCH.csv";
+  Sandbox box;
+  box.Write(data_name, kData);
+  box.Write("meibo.txt", kRoster);
+  Terminal terminal(box.dir(), Command(ProgramPath()), {nullptr, nullptr, "ja_JP.eucJP"});
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(Opening()))) << terminal.Shown();
+  terminal.Type(data_name + "\r");
+  const std::string announcement = Announcement("@");
+  const std::size_t at = announcement.find('@');
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(announcement.substr(0, at)) + result_name +
+                               ToSjis(announcement.substr(at + 1) + RosterPrompt())))
+      << terminal.Shown();
+  terminal.Type("\r");
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(Closing()))) << terminal.Shown();
+  terminal.Type("\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 0);
+  const std::string result = ReadFile(box.Path(result_name));
+  EXPECT_NE(result.find("\r\n OUTPUT: " + result_name + "\r\n"), std::string::npos)
+      << ToUtf8(result);
 }
 
 // The same Japanese names from a pipe, with standard output to a pipe and
