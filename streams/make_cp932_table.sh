@@ -2,16 +2,18 @@
 # Writes the header of code page 932 (Shift_JIS as Windows has it) by
 # Unicode character: for every character of the Basic Multilingual Plane
 # beyond ASCII that iconv turns into code page 932, the code it gives.
-# Where several codes stand for one character, that is the one Windows
-# writes; a few characters (such as U+301C WAVE DASH and U+00A5 YEN SIGN)
-# have a code although the code reads back as another character. Code page
-# 932 has no character beyond that plane.
+# Where several codes stand for one character, iconv gives the preferred
+# one (U+2235 as 0x81E6, not 0x879A; U+7E8A as 0xFA5C, not 0xED40). A few
+# characters (such as U+301C WAVE DASH and U+00A5 YEN SIGN) have a code
+# although the code reads back as another character. Code page 932 has no
+# character beyond that plane.
 #
 # A code is the byte itself for a one-byte character, and lead byte * 256 +
-# second byte for a two-byte one. Characters whose codes follow each other
-# in code order (second bytes 0x40-0x7E, 0x80-0xFC, then the next lead
-# byte) as the characters do form runs of one entry each; the others are
-# listed one by one. Both lists are sorted by character.
+# second byte for a two-byte one. Two or more characters in a row whose
+# codes also follow each other in code order (second bytes 0x40-0x7E,
+# 0x80-0xFC, then the next lead byte) form a run, one entry for them all;
+# the other characters are listed one by one. Both lists are sorted by
+# character.
 #
 # ASCII is its own code; the script checks that iconv agrees.
 set -euo pipefail

@@ -10,7 +10,7 @@
 namespace kestravoln {
 
 // The Shift_JIS bytes of `utf8`: ASCII as it is, every other character as
-// its code page 932 code, the one Windows writes where the code page has
+// its code page 932 code, the preferred one where the code page has
 // several (the table is made at build time from iconv). A character
 // without a code (Korean, most of Unicode beyond the Japanese characters,
 // everything beyond U+FFFF) becomes "?", and so does each ill-formed piece

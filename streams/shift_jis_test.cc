@@ -33,7 +33,7 @@ TEST(ShiftJisOfUtf8, CharactersAndTheirCodes) {
       // Characters of the JIS mapping that Windows reads otherwise: the code
       // of their look-alike.
       {"wave dash and minus sign", "〜−", "\x81\x60\x81\x7c"},
-      // Where the code page has a character twice, the code Windows writes.
+      // Where the code page has a character twice, the preferred code.
       {"one code of several", "∵纊ⅰ", "\x81\xe6\xfa\x5c\xfa\x40"},
       {"circled numbers", "①⑳", "\x87\x40\x87\x53"},
       // The user-defined area, U+E000 on, fills lead bytes 0xF0-0xF9.
