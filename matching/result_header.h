@@ -9,9 +9,11 @@
 
 namespace kestravoln {
 
-// Writes the four lines to `result`, the date as the local time now. The
-// first line is the file's first output statement: an older file of the
-// same name is cut behind it, and a file that may only be read fails there.
+// Writes the four lines to `result`, the date as the local time now, and
+// `result_name` as the file is to show it (Shift_JIS, as the rest of the
+// file). The first line is the file's first output statement: an older
+// file of the same name is cut behind it, and a file that may only be read
+// fails there.
 void WriteResultHeader(std::string_view result_name, RecordSink& result);
 
 }  // namespace kestravoln

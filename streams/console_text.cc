@@ -71,7 +71,7 @@ bool AppendForUtf8Terminal(std::string_view record, ValueRuns values, std::strin
   return all_known;
 }
 
-bool LocaleNamesUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+bool TerminalLocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
   const char* chosen = nullptr;
   for (const char* value : {lc_all, lc_ctype, lang}) {
     if (value != nullptr && *value != '\0') {
@@ -79,12 +79,13 @@ bool LocaleNamesUtf8(const char* lc_all, const char* lc_ctype, const char* lang)
       break;
     }
   }
-  if (chosen == nullptr) return false;
+  if (chosen == nullptr) return true;
   std::string_view locale(chosen);
   locale = locale.substr(0, locale.find('@'));
   const std::size_t dot = locale.find('.');
+  if (dot != std::string_view::npos) return IsUtf8CharacterSet(locale.substr(dot + 1));
   // A value without a "." may be a character set by itself ("UTF-8").
-  return IsUtf8CharacterSet(dot == std::string_view::npos ? locale : locale.substr(dot + 1));
+  return locale == "C" || locale == "POSIX" || IsUtf8CharacterSet(locale);
 }
 
 }  // namespace kestravoln

@@ -76,7 +76,7 @@ TEST(Utf8Terminal, ACharacterOutsideTheTableGoesAsItIs) {
   EXPECT_EQ(out, "x\x88\x9fy");
 }
 
-TEST(Utf8Terminal, WhichLocaleNamesUtf8) {
+TEST(Utf8Terminal, WhichLocalesShowUtf8) {
   const struct {
     const char* lc_all;
     const char* lc_ctype;
@@ -89,19 +89,31 @@ TEST(Utf8Terminal, WhichLocaleNamesUtf8) {
       {nullptr, nullptr, "de_DE.UTF-8@euro", true},
       {nullptr, nullptr, "UTF-8", true},
       {"", "", "C.UTF-8", true},  // empty counts as unset
-      {nullptr, "ja_JP.UTF-8", "C", true},
-      {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins
-      {"POSIX", "C.UTF-8", "C.UTF-8", false},
-      {nullptr, "ja_JP.SJIS", "C.UTF-8", false},  // LC_CTYPE before LANG
-      {nullptr, nullptr, "ja_JP.eucJP", false},
+      {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS", true},
+      // No locale, or C or POSIX: a terminal shows UTF-8.
+      {nullptr, nullptr, nullptr, true},
+      {"", "", "", true},
+      {nullptr, nullptr, "C", true},
+      {nullptr, nullptr, "POSIX", true},
+      {nullptr, nullptr, "C@euro", true},
+      {"C", nullptr, "ja_JP.SJIS", true},  // LC_ALL wins
+      {nullptr, "POSIX", "ja_JP.eucJP", true},  // LC_CTYPE before LANG
+      // Another character set.
+      {"ja_JP.SJIS", "C.UTF-8", "C.UTF-8", false},
+      {nullptr, "ja_JP.eucJP", "C.UTF-8", false},
+      {nullptr, nullptr, "ja_JP.SJIS", false},
       {nullptr, nullptr, "ja_JP.UTF-16", false},
-      {nullptr, nullptr, "C", false},
-      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "C.ISO-8859-1", false},
+      {nullptr, nullptr, "ja_JP.", false},
+      // A locale without a character set other than C and POSIX.
+      {nullptr, nullptr, "ja_JP", false},
+      {"en_US", nullptr, "C.UTF-8", false},
+      {nullptr, nullptr, "c", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
                  " " + (c.lang ? c.lang : "-"));
-    EXPECT_EQ(LocaleNamesUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8);
+    EXPECT_EQ(TerminalLocaleIsUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8);
   }
 }
 
@@ -144,9 +156,10 @@ std::string Drain(int read_fd) {
   return bytes;
 }
 
-// Standard output gets the conversion only on a terminal while the locale
-// names UTF-8; a pipe, or a terminal in another locale, gets the bytes as
-// they are. The held line is converted as well.
+// Standard output gets the conversion only on a terminal, unless the locale
+// names another character set; a pipe, or a terminal in another character
+// set, gets the bytes as they are. The held line is converted as well. The
+// lines typed count as UTF-8 exactly where the output is converted.
 TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
   const std::string prompt(texts::kDefaultRosterName);  // ASCII
   const std::string text = "\x8f\x49\x97\xb9";          // 終了 in Shift_JIS
@@ -156,12 +169,14 @@ TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
     const char* what;
     bool terminal;
     const char* lang;
-    std::string expected;
+    bool utf8;
   } cases[] = {
-      {"UTF-8 terminal", true, "C.UTF-8", "終了" + typed + "\r\n終了"},
-      {"Shift_JIS terminal", true, "ja_JP.SJIS", text + typed + "\r\n" + text},
-      {"no locale", true, nullptr, text + typed + "\r\n" + text},
-      {"pipe", false, "C.UTF-8", text + typed + "\r\n" + text},
+      {"UTF-8 terminal", true, "C.UTF-8", true},
+      {"terminal without a locale", true, nullptr, true},
+      {"Shift_JIS terminal", true, "ja_JP.SJIS", false},
+      {"EUC-JP terminal", true, "ja_JP.eucJP", false},
+      {"pipe", false, "C.UTF-8", false},
+      {"pipe without a locale", false, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,7 +200,9 @@ TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
     }
     WriteRecord(kConsoleOutput, text + typed, runs);
     HoldRecord(kConsoleOutput, text);
-    EXPECT_EQ(Drain(read_fd), c.expected);
+    EXPECT_EQ(Drain(read_fd),
+              c.utf8 ? "終了" + typed + "\r\n終了" : text + typed + "\r\n" + text);
+    EXPECT_EQ(LastLineReadIsUtf8(), c.utf8);
     ConnectConsoleTo(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
     close(read_fd);
     close(write_fd);

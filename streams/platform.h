@@ -62,8 +62,9 @@ OpenResult OpenFile(const std::string& name, unsigned code_page, Access access,
 FileIdentity IdentityOfName(const std::string& name, unsigned code_page);
 FileIdentity IdentityOf(Handle handle);
 // True for a terminal whose text the user reads as UTF-8: on POSIX systems
-// a terminal while the locale names UTF-8 (see LocaleNamesUtf8). Never on
-// Windows, whose console shows the program's code page itself.
+// a terminal unless the locale names another character set (see
+// TerminalLocaleIsUtf8). Never on Windows, whose console shows the
+// program's code page itself.
 bool ShowsUtf8(Handle handle);
 // True for a regular disk file (such a stream is block-buffered).
 bool IsRegularFile(Handle handle);

@@ -93,7 +93,7 @@ FileIdentity IdentityOf(Handle handle) {
 
 bool ShowsUtf8(Handle handle) {
   return ::isatty(handle) == 1 &&
-         LocaleNamesUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+         TerminalLocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
 bool IsRegularFile(Handle handle) {

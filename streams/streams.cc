@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kConsoleReadAhead = 4096;
 constexpr std::string_view kRecordEnding = "\r\n";
+// The number of UTF-8 as a Windows code page (CP_UTF8).
+constexpr unsigned kUtf8CodePage = 65001;
 
 struct Connection {
   int unit = 0;
@@ -355,6 +357,12 @@ void SkipLine(Statement where) {
       Fail(*connections[kConsoleInput], std::string(texts::kEndOfFile), where);
     }
   }
+}
+
+bool LastLineReadIsUtf8() {
+  if (console_input.name_code_page == kUtf8CodePage) return true;
+  const Connection* out = Find(kConsoleOutput);
+  return out != nullptr && out->utf8_terminal;
 }
 
 ByteInput* InputOf(int unit) {

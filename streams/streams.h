@@ -68,6 +68,12 @@ void EndOutputStatement(int unit, Statement where = Statement());
 void ReadLine(NameField& field, Statement where = Statement());
 // Consumes one line of stream 5, up to and including its LF.
 void SkipLine(Statement where = Statement());
+// Whether the bytes of the last line ReadLine took are UTF-8: so while
+// standard output is a terminal that shows UTF-8 (the typed bytes are then
+// the terminal's), and on a Windows console whose input code page was UTF-8
+// (65001) when the line was read. Otherwise they are taken as they came,
+// which for a name means Shift_JIS.
+bool LastLineReadIsUtf8();
 
 // The bytes of a file stream for the free-form reader, or null when the
 // stream was connected for writing only.

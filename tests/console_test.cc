@@ -2,8 +2,10 @@
 // pseudo-terminal whose locale is UTF-8, driven by typing at its prompts.
 //
 // The Linux program writes its own texts to such a terminal in UTF-8, and
-// the bytes of typed names as they came; on a terminal in another locale,
-// and on a pipe, its Shift_JIS bytes as they are. The Windows program
+// the bytes of typed names as they came; so too on a terminal without a
+// locale. On a terminal whose locale names another character set, and on a
+// pipe, it writes its Shift_JIS bytes as they are. A name typed on a UTF-8
+// terminal goes into the result file in Shift_JIS. The Windows program
 // (KESTRAVOLN_PLATFORM=windows, started through KESTRAVOLN_RUNNER) has a
 // console; it shows its texts in code page 932, which the console turns
 // into readable text whatever code page it was in, and puts the console's
@@ -68,6 +70,8 @@ struct Locale {
   const char* lc_all = nullptr;
   const char* lc_ctype = nullptr;
   const char* lang = "C.UTF-8";
+  // Nothing else in the environment either, as under `env -i`.
+  bool empty_environment = false;
 };
 
 void SetOrUnset(const char* name, const char* value) {
@@ -92,6 +96,7 @@ class Terminal {
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
+      if (locale.empty_environment && clearenv() != 0) _exit(121);
       SetOrUnset("LC_ALL", locale.lc_all);
       SetOrUnset("LC_CTYPE", locale.lc_ctype);
       SetOrUnset("LANG", locale.lang);
@@ -245,8 +250,9 @@ std::string ReadFile(const std::string& path) {
 // Japanese file names typed at the prompts: the files are found, the result
 // file is made under its Japanese name, and the screen shows the program's
 // texts and the names readably. The names on disk are UTF-8, as the
-// terminal's locale has them. The result file names the result file as
-// typed: in UTF-8 on Linux, in the console's Shift_JIS on Windows.
+// terminal's locale has them. The result file is Shift_JIS from end to end,
+// its own name included: the Linux program converts the name typed in
+// UTF-8, the Windows console delivers it in code page 932.
 TEST(Console, JapaneseFileNamesOnAUtf8Terminal) {
   const std::string data_name = "期末テスト.txt";
   const std::string roster_name = "3年1組名簿.txt";
@@ -268,11 +274,38 @@ TEST(Console, JapaneseFileNamesOnAUtf8Terminal) {
   EXPECT_EQ(terminal.WaitForEnd(), 0);
   EXPECT_EQ(terminal.Shown(), Screen(to_closing + "\r\n"));
   const std::string result = ReadFile(box.Path(result_name));
-  const std::string shown_name = TestingWindowsBuild() ? ToSjis(result_name) : result_name;
-  EXPECT_NE(result.find("\r\n OUTPUT: " + shown_name + "\r\n"), std::string::npos)
+  EXPECT_TRUE(DecodesAsCp932(result)) << ToUtf8(result);
+  EXPECT_NE(result.find("\r\n OUTPUT: " + ToSjis(result_name) + "\r\n"), std::string::npos)
       << ToUtf8(result);
   EXPECT_TRUE(result.ends_with("14806,6.300\r\n14809,K\r\n\r\n" + ToSjis("名簿になっかた番号") +
                                 "\r\n14807,204.000\r\n"))
+      << ToUtf8(result);
+}
+
+// A name with characters that code page 932 lacks, typed on a UTF-8
+// terminal: it opens as typed, the screen shows it as typed, and the result
+// file shows "?" for each of those characters.
+TEST(Console, ANameWithCharactersBeyondShiftJis) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows console takes code page 932 alone";
+  }
+  const std::string data_name = "Café①한.txt";
+  const std::string result_name = "Café①한.MATCH.csv";
+  Sandbox box;
+  box.Write(data_name, kData);
+  box.Write("meibo.txt", kRoster);
+  Terminal terminal(box.dir(), Command(ProgramPath()));
+  ASSERT_TRUE(terminal.WaitFor(Opening())) << terminal.Shown();
+  terminal.Type(data_name + "\r");
+  ASSERT_TRUE(terminal.WaitFor(Announcement(result_name) + RosterPrompt())) << terminal.Shown();
+  terminal.Type("\r");
+  ASSERT_TRUE(terminal.WaitFor(Closing())) << terminal.Shown();
+  terminal.Type("\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 0);
+  const std::string result = ReadFile(box.Path(result_name));
+  EXPECT_TRUE(DecodesAsCp932(result)) << ToUtf8(result);
+  EXPECT_NE(result.find("\r\n OUTPUT: Caf?" + ToSjis("①") + "?.MATCH.csv\r\n"),
+            std::string::npos)
       << ToUtf8(result);
 }
 
@@ -288,10 +321,11 @@ TEST(Console, AMissingJapaneseNameOnAUtf8Terminal) {
       << terminal.Shown();
 }
 
-// Where the terminal's locale is not UTF-8 (a terminal in Shift_JIS, or
-// LC_ALL set to C), the Linux program writes its Shift_JIS bytes as they
-// are; LC_CTYPE in UTF-8 before LANG turns the conversion on.
-TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
+// The locale decides on Linux: a terminal gets UTF-8 unless the first of
+// LC_ALL, LC_CTYPE and LANG that is set names another character set, or is
+// a locale without one other than C and POSIX. A terminal without a locale
+// (none of the three set, or C or POSIX) gets UTF-8.
+TEST(Console, WhichLocalesGetUtf8) {
   if (TestingWindowsBuild()) {
     GTEST_SKIP() << "the Windows console shows code page 932 in every locale";
   }
@@ -301,9 +335,14 @@ TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
     bool utf8;
   } cases[] = {
       {"LANG in Shift_JIS", {nullptr, nullptr, "ja_JP.SJIS"}, false},
-      {"LC_ALL=C before LANG=C.UTF-8", {"C", nullptr, "C.UTF-8"}, false},
-      {"no locale", {nullptr, nullptr, nullptr}, false},
-      {"LC_CTYPE in UTF-8 before LANG=C", {nullptr, "ja_JP.UTF-8", "C"}, true},
+      {"LANG in EUC-JP", {nullptr, nullptr, "ja_JP.eucJP"}, false},
+      {"LANG without a character set", {nullptr, nullptr, "ja_JP"}, false},
+      {"LC_ALL in EUC-JP before LANG=C.UTF-8", {"ja_JP.eucJP", nullptr, "C.UTF-8"}, false},
+      {"LC_CTYPE in UTF-8 before LANG=ja_JP.SJIS", {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS"}, true},
+      {"LC_ALL=C before LANG=ja_JP.SJIS", {"C", nullptr, "ja_JP.SJIS"}, true},
+      {"LANG=POSIX", {nullptr, nullptr, "POSIX"}, true},
+      {"no locale", {nullptr, nullptr, nullptr}, true},
+      {"an empty environment", {nullptr, nullptr, nullptr, true}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,6 +357,35 @@ TEST(Console, OnlyALocaleInUtf8GetsUtf8) {
     EXPECT_EQ(terminal.WaitForEnd(), 3);
     EXPECT_EQ(terminal.Shown(), Screen(expected + "\r\n"));
   }
+}
+
+// A Japanese name typed on a terminal in EUC-JP, the character set of its
+// names on disk: the terminal gets the Shift_JIS texts as they are, and the
+// name goes into the result file as it came, unconverted.
+TEST(Console, AJapaneseNameOnAnEucJpTerminal) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the Windows console shows code page 932 in every locale";
+  }
+  const std::string data_name = "\xb4\xfc\xcb\xf6.txt";  // 期末.txt in EUC-JP
+  const std::string result_name = "\xb4\xfc\xcb\xf6.MATCH.csv";
+  Sandbox box;
+  box.Write(data_name, kData);
+  box.Write("meibo.txt", kRoster);
+  Terminal terminal(box.dir(), Command(ProgramPath()), {nullptr, nullptr, "ja_JP.eucJP"});
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(Opening()))) << terminal.Shown();
+  terminal.Type(data_name + "\r");
+  const std::string announcement = Announcement("@");
+  const std::size_t at = announcement.find('@');
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(announcement.substr(0, at)) + result_name +
+                               ToSjis(announcement.substr(at + 1) + RosterPrompt())))
+      << terminal.Shown();
+  terminal.Type("\r");
+  ASSERT_TRUE(terminal.WaitFor(ToSjis(Closing()))) << terminal.Shown();
+  terminal.Type("\r");
+  EXPECT_EQ(terminal.WaitForEnd(), 0);
+  const std::string result = ReadFile(box.Path(result_name));
+  EXPECT_NE(result.find("\r\n OUTPUT: " + result_name + "\r\n"), std::string::npos)
+      << ToUtf8(result);
 }
 
 // The same Japanese names from a pipe, with standard output to a pipe and

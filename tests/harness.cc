@@ -32,7 +32,9 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-std::string Convert(const std::string& bytes, const char* to, const char* from) {
+// `whole`, when given, tells whether every byte was converted.
+std::string Convert(const std::string& bytes, const char* to, const char* from,
+                    bool* whole = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
   std::string out(bytes.size() * 4 + 16, '\0');
@@ -44,6 +46,7 @@ std::string Convert(const std::string& bytes, const char* to, const char* from) 
     if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1)) {
       // A byte the code page does not know is kept as "?" so that a
       // comparison shows where it stands.
+      if (whole != nullptr) *whole = false;
       *out_ptr++ = '?';
       --out_left;
       ++in_ptr;
@@ -111,6 +114,12 @@ bool SmallDisk::MakeReadOnly() const {
 
 std::string ToUtf8(const std::string& sjis) { return Convert(sjis, "UTF-8", "CP932"); }
 std::string ToSjis(const std::string& utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+
+bool DecodesAsCp932(const std::string& bytes) {
+  bool whole = true;
+  Convert(bytes, "UTF-8", "CP932", &whole);
+  return whole;
+}
 
 std::string ProgramPath() {
   if (const char* path = std::getenv("KESTRAVOLN_BINARY")) return path;

@@ -90,6 +90,8 @@ class SmallDisk {
 // expected texts readably.
 std::string ToUtf8(const std::string& sjis);
 std::string ToSjis(const std::string& utf8);
+// Whether every byte of `bytes` belongs to a character of code page 932.
+bool DecodesAsCp932(const std::string& bytes);
 
 // The path of the program under test: KESTRAVOLN_BINARY when set, else the
 // program of this build. When KESTRAVOLN_RUNNER names a command (such as a
