@@ -12,7 +12,6 @@
 #include "matching/tables.h"
 #include "matching/unmatched_marks.h"
 #include "run/loading.h"
-#include "streams/shift_jis.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
@@ -78,7 +77,6 @@ ExitStatus RunSequence() {
   ShowBannerAndFormat(console);
   WriteLayout(console, mark_prompt);
   ReadLine(file_name);
-  const bool typed_in_utf8 = LastLineReadIsUtf8();
   const int dot = DotPosition(file_name);
   if (dot == 0) RefuseNameWithoutDot(console);
 
@@ -86,9 +84,7 @@ ExitStatus RunSequence() {
   const std::string result_name = DeriveResultName(file_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(console, announcement, {std::string_view(result_name)});
-  // The console shows the name as typed; the result file is Shift_JIS
-  // throughout.
-  WriteResultHeader(typed_in_utf8 ? ShiftJisOfUtf8(result_name) : result_name, result);
+  WriteResultHeader(ShiftJisOfLastLineRead(result_name), result);
 
   WriteLayout(console, roster_prompt);
   ReadLine(file_name);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "streams/platform.h"
+#include "streams/shift_jis.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -363,6 +364,10 @@ bool LastLineReadIsUtf8() {
   if (console_input.name_code_page == kUtf8CodePage) return true;
   const Connection* out = Find(kConsoleOutput);
   return out != nullptr && out->utf8_terminal;
+}
+
+std::string ShiftJisOfLastLineRead(std::string_view bytes) {
+  return LastLineReadIsUtf8() ? ShiftJisOfUtf8(bytes) : std::string(bytes);
 }
 
 ByteInput* InputOf(int unit) {

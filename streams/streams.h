@@ -74,6 +74,11 @@ void SkipLine(Statement where = Statement());
 // (65001) when the line was read. Otherwise they are taken as they came,
 // which for a name means Shift_JIS.
 bool LastLineReadIsUtf8();
+// `bytes` from the last line ReadLine took (such as a name made of it) in
+// Shift_JIS, for a file that holds one encoding: converted when that line
+// was UTF-8 (ShiftJisOfUtf8), else as they are. The console shows such a
+// name as typed, and the name opens as typed.
+std::string ShiftJisOfLastLineRead(std::string_view bytes);
 
 // The bytes of a file stream for the free-form reader, or null when the
 // stream was connected for writing only.
