@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -73,6 +75,74 @@ void RemoveTree(const std::string& path) {
     rmdir(path.c_str());
   } else {
     unlink(path.c_str());
+  }
+}
+
+// The user of the unprivileged runs, and its group.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+// What an unprivileged run needs of one path: the access (R_OK, W_OK, X_OK)
+// and what the path is, to name it when that access is refused.
+struct Reach {
+  std::string path;
+  int mode;
+  std::string what;
+};
+
+// Checks each path as the unprivileged user, in a child process that has
+// become that user with no capability; throws, naming the first path that
+// user cannot reach and why. The child reports through a pipe the index of
+// the refused path and errno, or nothing.
+void CheckReachable(const std::vector<Reach>& reaches) {
+  int report[2];
+  if (pipe(report) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    close(report[0]);
+    int refused[2] = {-1, 0};
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(kUnprivilegedGroup, kUnprivilegedGroup, kUnprivilegedGroup) != 0 ||
+        setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) != 0) {
+      refused[1] = errno;
+    } else {
+      for (std::size_t i = 0; i < reaches.size(); ++i) {
+        if (access(reaches[i].path.c_str(), reaches[i].mode) != 0) {
+          refused[0] = static_cast<int>(i);
+          refused[1] = errno;
+          break;
+        }
+      }
+    }
+    if (refused[1] != 0 && write(report[1], refused, sizeof refused) != sizeof refused) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  int refused[2] = {-1, 0};
+  ssize_t got;
+  while ((got = read(report[0], refused, sizeof refused)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const std::string user = "user " + std::to_string(kUnprivilegedUser);
+  if (got == static_cast<ssize_t>(sizeof refused) && refused[0] < 0) {
+    throw std::runtime_error("an unprivileged run cannot start: this process cannot become " +
+                             user + " (" + std::strerror(refused[1]) + ")");
+  }
+  if (got == static_cast<ssize_t>(sizeof refused)) {
+    const Reach& reach = reaches[static_cast<std::size_t>(refused[0])];
+    throw std::runtime_error("an unprivileged run cannot start: " + user + " cannot reach " +
+                             reach.what + " " + reach.path + " (" +
+                             std::strerror(refused[1]) + ")");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("an unprivileged run cannot start: the check of what " + user +
+                             " can reach ended without its answer");
   }
 }
 
@@ -147,12 +217,46 @@ Sandbox::Sandbox() {
 
 Sandbox::~Sandbox() { RemoveTree(dir_.substr(0, dir_.rfind('/'))); }
 
+std::string Sandbox::UnprivilegedProgram() const {
+  // The unprivileged user may not be able to enter the folders of the
+  // program under test (a build inside root's home or a `mktemp -d`
+  // folder, both mode 0700). The program itself would still start:
+  // setpriv keeps its capabilities until it starts the next command, and
+  // the kernel looks that command's path up with them. A runner, though,
+  // opens the program only after that, without them (qemu-i386 then ends
+  // with status 1 and says nothing). So every unprivileged run starts a
+  // copy of the program in this sandbox, with or without a runner, and the
+  // sandbox goes with its copy.
+  const std::string top = dir_.substr(0, dir_.rfind('/'));
+  const std::string folder = top + "/program";
+  mkdir(folder.c_str(), 0755);
+  chmod(folder.c_str(), 0755);
+  const std::filesystem::path program = ProgramPath();
+  const std::string copy = folder + "/" + program.filename().string();
+  std::filesystem::copy_file(program, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+
+  std::vector<Reach> reaches;
+  const char* runner = std::getenv("KESTRAVOLN_RUNNER");
+  if (runner != nullptr && std::strchr(runner, '/') != nullptr) {
+    reaches.push_back({runner, X_OK, "the runner (KESTRAVOLN_RUNNER)"});
+  }
+  const std::string where = "in the run's temporary folder, under TMPDIR or /tmp, "
+                            "which every user must be able to enter:";
+  reaches.push_back({copy, R_OK | X_OK, "the copy of the program " + where});
+  reaches.push_back({dir_, W_OK | X_OK, "the folder of the run " + where});
+  CheckReachable(reaches);
+  return copy;
+}
+
 void Sandbox::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
 RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
+  const std::string program = options.unprivileged ? UnprivilegedProgram() : ProgramPath();
   const std::string io = dir_.substr(0, dir_.rfind('/')) + "/.io";
   const std::string in_path = io + "/stdin", out_path = io + "/stdout",
                     err_path = io + "/stderr";
@@ -170,7 +274,6 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     pipe_fds[0] = -1;
   }
 
-  const std::string program = ProgramPath();
   const char* runner = std::getenv("KESTRAVOLN_RUNNER");
   if (runner != nullptr && *runner == '\0') runner = nullptr;
   // What the child starts, made before the fork: setpriv when the run is
@@ -178,7 +281,9 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   // any, then the program.
   std::vector<const char*> command;
   if (options.unprivileged) {
-    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+    static const std::string reuid = "--reuid=" + std::to_string(kUnprivilegedUser);
+    static const std::string regid = "--regid=" + std::to_string(kUnprivilegedGroup);
+    command = {"/usr/bin/setpriv", reuid.c_str(), regid.c_str(), "--clear-groups",
                "--inh-caps=-all"};
   }
   if (runner != nullptr) command.push_back(runner);

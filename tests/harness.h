@@ -40,8 +40,11 @@ struct RunOptions {
   int stdout_reader_quits_after = -1;
   // Standard error closed.
   bool no_stderr = false;
-  // Run without any capability, so permission bits hold even for root; a
-  // runner (KESTRAVOLN_RUNNER) runs unprivileged too.
+  // Run as user 65534 without any capability, so permission bits hold even
+  // for root; a runner (KESTRAVOLN_RUNNER) runs unprivileged too. What runs
+  // is a copy of the program in the sandbox, wherever the program lives;
+  // when that user cannot reach the copy, the runner or the sandbox's
+  // folder, Run throws and says which and why.
   bool unprivileged = false;
   // The program's address space limited to this many bytes (0: no limit).
   long address_space_limit = 0;
@@ -62,6 +65,10 @@ class Sandbox {
   RunResult Run(const std::string& input, RunOptions options = {}) const;
 
  private:
+  // Copies the program under test into the sandbox, checks that the
+  // unprivileged user can reach what the run needs, and returns the copy.
+  std::string UnprivilegedProgram() const;
+
   std::string dir_;
 };
 
