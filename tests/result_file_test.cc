@@ -1,6 +1,7 @@
 // Loading the two files, the rows of the result file, the numbers not on the
 // roster and the duplicate report, driven through the real program.
 #include <numeric>
+#include <span>
 
 #include "gtest/gtest.h"
 #include "tests/harness.h"
@@ -92,14 +93,30 @@ TEST(Loading, OverflowOfTheRosterLeavesTheHeaderAlone) {
             RosterPrompt() + Overflow());
 }
 
+// A load that the console names as incomplete: the run ends with status 3
+// after its closing text and final wait.
+struct IncompleteLoad {
+  const char* what;
+  std::string data;     // UTF-8, written in Shift_JIS
+  std::string roster;
+  std::string console;  // expected piece of the transcript
+  std::string rows;     // what follows the second separator
+};
+
+void ExpectIncompleteRuns(std::span<const IncompleteLoad> cases) {
+  for (const IncompleteLoad& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(ToSjis(c.data), c.roster);
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
+    EXPECT_EQ(o.Rows(), c.rows);
+    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
+  }
+}
+
 TEST(Loading, AnUnreadableRecordIsNamedAndWhatFollowsLeftOut) {
-  const struct {
-    const char* what;
-    std::string data;
-    std::string roster;
-    std::string console;  // expected piece of the transcript
-    std::string rows;
-  } cases[] = {
+  const IncompleteLoad cases[] = {
       {"fifth record", "1,1\n2,2\n3,3\n4,4\n5,5.0.0\n6,6\n", "1\n6\n",
        Unreadable(5) + MarkCount(4),
        "    1,1.000\r\n    6,K\r\n\r\n名簿になっかた番号\r\n"
@@ -113,16 +130,8 @@ TEST(Loading, AnUnreadableRecordIsNamedAndWhatFollowsLeftOut) {
       {"roster value with a point", "1,1\n", "1\n6.30\n7\n",
        Unreadable(2) + RosterCount(1), "    1,1.000\r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome o = Match(ToSjis(c.data), c.roster);
-    EXPECT_EQ(o.run.status, 3);
-    EXPECT_EQ(o.run.err, "");
-    EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
-    EXPECT_EQ(o.Rows(), c.rows);
-    // The run goes on to the closing text and the final wait.
-    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
-  }
+  // The run goes on to the closing text and the final wait.
+  ExpectIncompleteRuns(cases);
 }
 
 TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
@@ -131,13 +140,7 @@ TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
   const std::string class_of_four = "24116\r\n24117\r\n24118\r\n24119\r\n";
   const std::string score_lost =
       "24116,57.000\r\n24117,*******\r\n24118,K\r\n24119,62.000\r\n";
-  const struct {
-    const char* what;
-    std::string data;
-    std::string roster;
-    std::string console;  // expected piece of the transcript
-    std::string rows;
-  } cases[] = {
+  const IncompleteLoad cases[] = {
       {"a blank score cell at a line's end", "24116,57\r\n24117,\r\n24118,68\r\n24119,62\r\n",
        class_of_four, ScoreFromALaterLine(2, "24117", 3) + MarkCount(3), score_lost},
       {"a blank cell pasted with a tab", "24116\t57\r\n24117\t\r\n24118\t68\r\n24119\t62\r\n",
@@ -160,15 +163,7 @@ TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
       {"an empty row in the roster", "24116,57\r\n", "24116\r\n,\r\n24117\r\n",
        WithoutNumber(2) + RosterCount(3), "24116,57.000\r\n    0,K\r\n24117,K\r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome o = Match(c.data, c.roster);
-    EXPECT_EQ(o.run.status, 3);
-    EXPECT_EQ(o.run.err, "");
-    EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
-    EXPECT_EQ(o.Rows(), c.rows);
-    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
-  }
+  ExpectIncompleteRuns(cases);
 }
 
 TEST(Loading, EndOfFileEndsTheLoadSilently) {
