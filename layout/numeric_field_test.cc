@@ -176,7 +176,7 @@ TEST(FormatFixedTest, Edges) {
   }
 }
 
-// The exact short path against std::to_chars: a whole binade of scores,
+// The exact short path against std::to_chars: the binade of scores,
 // every tie that the program's fields can show, every exponent, and random
 // bit patterns. The proof over every bit pattern is `make prove-fixed`.
 class FixedTextTest : public testing::Test {
@@ -222,13 +222,23 @@ class FixedTextTest : public testing::Test {
   int failures_ = 0;
 };
 
-// Every float in [64, 128), where scores out of 100 lie, at three decimals.
-TEST_F(FixedTextTest, WholeBinadeOfScores) {
+// The binade [64, 128), where scores out of 100 lie, at three decimals:
+// every float of its first eighth, [64, 72), and every eighth float of the
+// rest, each significand's last three bits taking every value in turn. (The
+// whole binade takes seconds in the sanitizer build and under qemu.)
+TEST_F(FixedTextTest, BinadeOfScores) {
   const std::uint32_t first = std::bit_cast<std::uint32_t>(64.0f);
-  for (std::uint32_t bits = first; bits < first + (1u << 23); ++bits) {
+  const std::uint32_t eighth = std::bit_cast<std::uint32_t>(72.0f);
+  const std::uint32_t end = std::bit_cast<std::uint32_t>(128.0f);
+  long count = 0;
+  for (std::uint32_t bits = first; bits < eighth; ++bits, ++count) {
     Compare(FromBits(bits), 3, true);
   }
-  EXPECT_EQ(compared_, 1L << 23);
+  for (std::uint32_t bits = eighth, i = 0; bits < end; bits += 8, ++i, ++count) {
+    Compare(FromBits(bits | (i & 7)), 3, true);
+  }
+  EXPECT_EQ(compared_, count);
+  EXPECT_EQ(count, (1L << 20) + (7L << 17));
 }
 
 // Every value halfway between two results of the program's decimals that
