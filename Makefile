@@ -37,6 +37,7 @@ PACKAGES.check = build test
 PACKAGES.asan = build test
 PACKAGES.bench = build test bench
 PACKAGES.bench-micro = build test
+PACKAGES.prove-fixed = build test
 PACKAGES.fuzz-build = build fuzz
 PACKAGES.fuzz = build fuzz
 PACKAGES.fuzz-smoke = build fuzz

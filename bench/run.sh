@@ -15,6 +15,9 @@
 #   BENCH_DIR          where the inputs and outputs go (default BUILD/bench)
 #   BENCH_TAIL         extra columns per line in the long-tail scenario
 #                      (default 21000: some 290 MB)
+#   BENCH_COUNT        the scenarios whose instructions are counted: one run
+#                      of each side under valgrind's callgrind (default
+#                      normal; the other two take minutes under it)
 #
 # The scenarios:
 #   normal      1999 mark records (five numbers twice), 1999 roster numbers in
@@ -38,13 +41,16 @@ runs=${BENCH_RUNS:-10}
 console=${BENCH_CONSOLE:-null}
 work=${BENCH_DIR:-$build/bench}
 tail_columns=${BENCH_TAIL:-21000}
+count_scenarios=${BENCH_COUNT:-normal}
 program=$build/kestravoln
 
 case $console in
   null | pipe) ;;
   *) echo "BENCH_CONSOLE must be null or pipe" >&2; exit 2 ;;
 esac
-for tool in cc g++; do
+tools=(cc g++)
+[ -n "$count_scenarios" ] && tools+=(valgrind)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (make deps)" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "missing: $program (make build)" >&2; exit 1; }
@@ -82,12 +88,33 @@ for s in normal duplicates tails; do
   rm -f "$d/console.out"
 done
 
+# instructions SCENARIO COMMAND [ARG...]: the instructions of one run of
+# COMMAND in the scenario's folder, start-up and end included, as callgrind
+# counts them; "-" when the scenario is not in BENCH_COUNT.
+instructions() {
+  local s=$1 d=$work/$1 log
+  shift
+  case " $count_scenarios " in
+    *" $s "*) ;;
+    *) echo -; return ;;
+  esac
+  log=$work/$s.callgrind.log
+  rm -f "$d/marks.MATCH.csv" "$d/floor.csv"
+  (cd "$d" && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+     --log-file="$log" "$@" <answers.txt >/dev/null) ||
+    { echo "$s: the run under callgrind failed ($log)" >&2; exit 1; }
+  rm -f "$d/marks.MATCH.csv" "$d/floor.csv"
+  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$log"
+}
+
 results=()
 # measure SCENARIO RUNS TARGET FLOOR [ARG...]
 measure() {
   local s=$1 n=$2 target=$3
   shift 3
-  local d=$work/$s line
+  local d=$work/$s line program_count floor_count
+  program_count=$(instructions "$s" "$program")
+  floor_count=$(instructions "$s" "$@")
   echo
   echo "== $s: $n runs of each"
   line=$("$work/bin/spawn_time" -n "$n" -w 2 -d "$d" -i answers.txt -o "$console" \
@@ -95,11 +122,15 @@ measure() {
   rm -f "$d/marks.MATCH.csv" "$d/floor.csv"
   # spawn_time: RUNS, then median, mean, minimum (seconds) and peak (KiB) of
   # the program, the same of the floor, then the ratio of the medians.
-  results+=("$(echo "$line" | awk -v s="$s" -v t="$target" '{
+  results+=("$(echo "$line" | awk -v s="$s" -v t="$target" \
+      -v pi="$program_count" -v fi="$floor_count" '
+    function count(n) { return n == "-" ? "-" : sprintf("%.2f M", n / 1e6) }
+    {
       ratio = $2 / $6
-      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB |\n",
+      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB | %s | %s |\n",
              s, $1, $2 * 1000, $6 * 1000, ratio, $3 / $7, t,
-             (ratio <= t + 0 ? "met" : "NOT met"), $5 / 1024, $9 / 1024
+             (ratio <= t + 0 ? "met" : "NOT met"), $5 / 1024, $9 / 1024,
+             count(pi), count(fi)
     }')")
   echo "${results[-1]}"
 }
@@ -116,6 +147,6 @@ echo "$(date +%F), $(nproc) cores, Debian $(cat /etc/debian_version)," \
      "$(uname -m), $cpu; console output to $([ "$console" = null ] && echo /dev/null || echo a pipe);" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak | program instructions | floor instructions |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"

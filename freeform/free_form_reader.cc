@@ -156,7 +156,8 @@ class DecimalNumber {
 // The state of one read over `input`.
 class FreeFormRead {
  public:
-  explicit FreeFormRead(ByteInput& input) : input_(input) {}
+  FreeFormRead(ByteInput& input, bool plain_reals)
+      : input_(input), plain_reals_(plain_reals) {}
 
   ReadOutcome Run(std::span<const ReadItem> items, std::int64_t* error_line,
                   std::span<ItemSource> sources);
@@ -216,6 +217,7 @@ class FreeFormRead {
   Scan EndInteger(int ch, std::int64_t magnitude, bool negative);
 
   Scan ScanReal();
+  std::optional<float> PlainReal(int first);
   Scan RealLeadingDigits(int ch);
   Scan RealAfterSign(int ch, bool negative);
   Scan RealMantissa(int ch);
@@ -237,6 +239,8 @@ class FreeFormRead {
   std::int64_t Line() const { return input_.line_feeds() + 1; }
 
   ByteInput& input_;
+  // Whether ScanReal tries the short path for plain reals.
+  const bool plain_reals_;
   int look_ahead_ = kNoLookAhead;
   bool line_end_ = false;
   bool comma_ = false;
@@ -413,8 +417,15 @@ FreeFormRead::Scan FreeFormRead::EndInteger(int ch, std::int64_t magnitude,
 
 FreeFormRead::Scan FreeFormRead::ScanReal() {
   repeat_ = 1;
-  number_.Reset();
   const int ch = TakeValueStart();
+  if (plain_reals_ && (IsDigit(ch) || ch == '.')) {
+    if (const std::optional<float> value = PlainReal(ch)) {
+      SeparatorStep();
+      real_ = *value;
+      return Scan::kValue;
+    }
+  }
+  number_.Reset();
   if (Is(ch, kSeparator)) return NullValue(ch);
   if (Is(ch, kSign)) return RealAfterSign(Take(), ch == '-');
   if (IsDigit(ch)) return RealLeadingDigits(ch);
@@ -422,6 +433,51 @@ FreeFormRead::Scan FreeFormRead::ScanReal() {
   const int upper = Upper(ch);
   if (upper == 'I' || upper == 'N') return InfinityOrNan(ch, false);
   return Bad(ch);
+}
+
+// The short path for the reals that data files hold: `first`, a digit or a
+// point, and the bytes after it in the read-ahead block up to a separator
+// there, all digits but at most one point, at least one digit, at most
+// kPlainRealLength bytes in all. For such a text it passes over those bytes
+// (the separator stays) and gives the value: the text rounded to single
+// precision by the same correctly rounded conversion as the general scanner
+// uses, so the same value. For anything else (a sign, an exponent, a repeat
+// count, a longer text, a text that runs on past the block or up to the end
+// of the file) it takes nothing and gives nothing, and the general scanner
+// goes on from `first`.
+std::optional<float> FreeFormRead::PlainReal(int first) {
+  // 24 digits make at most 10^24, far below the largest float, and a point
+  // and 23 digits at least 10^-23, far above the smallest: the conversion
+  // always succeeds.
+  constexpr std::size_t kPlainRealLength = 24;
+  const std::string_view ahead = input_.Ahead();
+  char text[kPlainRealLength];
+  text[0] = static_cast<char>(first);
+  bool point = first == '.';
+  bool digit = !point;
+  std::size_t taken = 0;  // bytes of `ahead` in the text, after `first`
+  for (; taken < ahead.size(); ++taken) {
+    const char ch = ahead[taken];
+    if (IsDigit(ch)) {
+      digit = true;
+    } else if (ch == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    if (taken + 1 == kPlainRealLength) return std::nullopt;
+    text[taken + 1] = ch;
+  }
+  if (taken == ahead.size() || !digit ||
+      !Is(static_cast<unsigned char>(ahead[taken]), kSeparator)) {
+    return std::nullopt;
+  }
+  const char* end = text + taken + 1;
+  float value = 0.0f;
+  const std::from_chars_result result = std::from_chars(text, end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  input_.Pass(taken);
+  return value;
 }
 
 // Leading digits without a sign, which an asterisk turns into a repeat
@@ -592,7 +648,18 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
     if (error_line != nullptr) *error_line = 1;
     return kReadError;
   }
-  return FreeFormRead(*input).Run(items, error_line, sources);
+  return FreeFormRead(*input, true).Run(items, error_line, sources);
+}
+
+ReadOutcome ReadFreeFormGeneral(ByteInput* input,
+                                std::span<const ReadItem> items,
+                                std::int64_t* error_line,
+                                std::span<ItemSource> sources) {
+  if (input == nullptr) {
+    if (error_line != nullptr) *error_line = 1;
+    return kReadError;
+  }
+  return FreeFormRead(*input, false).Run(items, error_line, sources);
 }
 
 }  // namespace kestravoln

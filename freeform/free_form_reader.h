@@ -111,6 +111,15 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
                          std::int64_t* error_line = nullptr,
                          std::span<ItemSource> sources = {});
 
+// ReadFreeForm without its short path for plain reals (digits with at most
+// one point, as data files hold them), every real taken by the general
+// scanner: the same outcome, lines, values and sources. For the tests and
+// the fuzz target that compare the two paths.
+ReadOutcome ReadFreeFormGeneral(ByteInput* input,
+                                std::span<const ReadItem> items,
+                                std::int64_t* error_line = nullptr,
+                                std::span<ItemSource> sources = {});
+
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -605,6 +606,133 @@ TEST(FreeFormReaderTest, StreamForWritingOnlyIsAnError) {
   EXPECT_EQ(line, 1);
   destinations.Expect(0, kKept);
   destinations.Expect(1, kKept);
+}
+
+// The short path for plain reals (digits with at most one point, ended by a
+// separator in the read-ahead block) against the general scanner: each text
+// is read as a mark record behind a number, then a second record after it,
+// by both paths, from memory and through blocks of several sizes (a block
+// edge inside the value sends it to the general scanner); the outcome, the
+// values as bits, the error line, the sources and the bytes left must agree,
+// and the score must be `want` where that is given.
+struct PlainRealRow {
+  std::string text;  // the score and what follows it
+  ReadOutcome outcome;
+  Want want;
+};
+
+struct PathResult {
+  ReadOutcome outcome;
+  std::int64_t error_line = 0;
+  std::vector<std::uint32_t> bits;
+  std::vector<ItemSource> sources;
+  ReadOutcome second_outcome;
+  std::int32_t second_number = kIntegerSentinel;
+  std::string rest;
+};
+
+PathResult ReadBothRecords(const std::string& input, std::size_t block_size,
+                           bool general) {
+  const auto read = general ? &ReadFreeFormGeneral : &ReadFreeForm;
+  Source source(input, block_size);
+  PathResult result;
+  std::int32_t number = kIntegerSentinel;
+  float score = kRealSentinel;
+  const ReadItem items[] = {ReadItem::Integer(&number),
+                            ReadItem::Real(&score)};
+  result.sources.resize(2);
+  result.outcome = read(source.input(), std::span<const ReadItem>(items),
+                        &result.error_line, result.sources);
+  result.bits = {static_cast<std::uint32_t>(number), Bits(score)};
+  const ReadItem second[] = {ReadItem::Integer(&result.second_number)};
+  result.second_outcome = read(source.input(), std::span<const ReadItem>(second),
+                               nullptr, std::span<ItemSource>());
+  result.rest = source.Rest();
+  return result;
+}
+
+TEST(FreeFormReaderTest, PlainRealsAsTheGeneralScannerReadsThem) {
+  const std::vector<PlainRealRow> rows = {
+      // The plain forms and every separator after them.
+      {"6.30\r\n", kReadOk, k630},
+      {"3.05\n", kReadOk, k305},
+      {"5.\n", kReadOk, Real(5.0f)},
+      {".5\n", kReadOk, Real(0.5f)},
+      {"204,", kReadOk, Real(204.0f)},
+      {"2.5 ", kReadOk, Real(2.5f)},
+      {"2.5\t", kReadOk, Real(2.5f)},
+      {"2.5;", kReadOk, Real(2.5f)},
+      {"2.5/", kReadOk, Real(2.5f)},
+      {"2.5\r7\n", kReadOk, Real(2.5f)},
+      {"0\n", kReadOk, RealBits(0)},
+      {"0.000\n", kReadOk, RealBits(0)},
+      // Leading and trailing zeros.
+      {"0005.2500\n", kReadOk, Real(5.25f)},
+      {"00000000000000000000.5\n", kReadOk, Real(0.5f)},
+      {".00000000000000000000001\n", kReadOk, Real(1e-23f)},
+      // A point alone, two points.
+      {".\n", kReadError, kAny},
+      {"..5\n", kReadError, kAny},
+      {"1.2.3\n", kReadError, kAny},
+      // Ties between two floats, to even: 2^24 + 1 and 2^24 + 3,
+      // 2^23 + 0.5 and 2^23 + 1.5.
+      {"16777217\n", kReadOk, RealBits(0x4B800000)},
+      {"16777219\n", kReadOk, RealBits(0x4B800002)},
+      {"8388608.5\n", kReadOk, RealBits(0x4B000000)},
+      {"8388609.5\n", kReadOk, RealBits(0x4B000002)},
+      // Just above and below a tie, 16 and more significant digits.
+      {"16777217.00000001\n", kReadOk, RealBits(0x4B800001)},
+      {"16777216.99999999\n", kReadOk, RealBits(0x4B800000)},
+      {"0.1000000000000000055511\n", kReadOk, Real(0.1f)},
+      {"3.333333333333333333333\n", kReadOk, Real(3.3333333f)},
+      // 24 bytes, the longest text of the short path, and 25 and more,
+      // which the general scanner takes.
+      {"123456789012345678901234\n", kReadOk,
+       Real(123456789012345678901234.0f)},
+      {"1234567890123456789012345\n", kReadOk,
+       Real(1234567890123456789012345.0f)},
+      {"1.000000178813934326171875\n", kReadOk, RealBits(0x3F800002)},
+      {std::string(300, '9') + "\n", kReadOk, RealBits(kInfinity)},
+      {"0." + std::string(60, '0') + "1\n", kReadOk, RealBits(0)},
+      // Not plain: a sign, an exponent, a repeat count, a letter, and a
+      // value that ends the file.
+      {"-2.5\n", kReadOk, Real(-2.5f)},
+      {"+2.5\n", kReadOk, Real(2.5f)},
+      {"1.5e3\n", kReadOk, Real(1500.0f)},
+      {"1.5+3\n", kReadOk, Real(1500.0f)},
+      {"1.5d\n", kReadError, kAny},
+      {"2*1.5\n", kReadOk, Real(1.5f)},
+      {"1.5x\n", kReadError, kAny},
+      {"1.5", kReadOk, Real(1.5f)},
+  };
+  for (const PlainRealRow& row : rows) {
+    const std::string input = "14806, " + row.text + "\n14807\n";
+    constexpr std::size_t kBlocks[] = {0, 1, 3, 4, 8, 11, 4096};
+    for (const std::size_t block : kBlocks) {
+      SCOPED_TRACE(Printable(input) + " block " + std::to_string(block));
+      const PathResult fast = ReadBothRecords(input, block, false);
+      const PathResult general = ReadBothRecords(input, block, true);
+      EXPECT_EQ(fast.outcome, row.outcome);
+      EXPECT_EQ(fast.outcome, general.outcome);
+      if (fast.outcome == kReadError) {
+        EXPECT_EQ(fast.error_line, general.error_line);
+      }
+      if (row.want.how == Want::kReal) {
+        EXPECT_EQ(Hex(fast.bits[1]), Hex(static_cast<std::uint32_t>(row.want.value)));
+      }
+      EXPECT_EQ(Hex(fast.bits[1]), Hex(general.bits[1]));
+      EXPECT_EQ(fast.bits[0], general.bits[0]);
+      if (fast.outcome == kReadOk) {
+        for (std::size_t i = 0; i < 2; ++i) {
+          EXPECT_EQ(fast.sources[i].line, general.sources[i].line);
+          EXPECT_EQ(fast.sources[i].null, general.sources[i].null);
+        }
+      }
+      EXPECT_EQ(fast.second_outcome, general.second_outcome);
+      EXPECT_EQ(fast.second_number, general.second_number);
+      EXPECT_EQ(fast.rest, general.rest);
+    }
+  }
 }
 
 // A whole mark-data file read record by record into preset slots, straight

@@ -15,6 +15,9 @@
 // - A NaN is stored only as one of the two quiet NaNs.
 // - The line of an error lies between the line the read began on and the
 //   line it stopped on; the byte input counts exactly the LF bytes taken.
+// - The short path for plain reals changes nothing: record after record,
+//   from memory and in blocks, ReadFreeForm and ReadFreeFormGeneral give the
+//   same outcomes, error lines, values, sources and next positions.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -276,6 +279,42 @@ void CheckLoad(std::string_view bytes, std::string_view kinds) {
   }
 }
 
+// Loads record after record with both paths side by side, from memory and
+// in blocks of a size that puts block edges inside values, up to the first
+// read that does not end ok or 2000 reads.
+void CheckShortPaths(std::string_view bytes, std::string_view kinds) {
+  const std::size_t blocks[] = {0, 2 + bytes.size() % 13};
+  for (const std::size_t block : blocks) {
+    Input fast(bytes, Source{block});
+    Input general(bytes, Source{block});
+    for (int i = 0; i < 2000; ++i) {
+      Items fast_items(kinds, kFirstSentinels);
+      Items general_items(kinds, kFirstSentinels);
+      std::vector<ItemSource> fast_sources(kinds.size());
+      std::vector<ItemSource> general_sources(kinds.size());
+      std::int64_t fast_line = 0;
+      std::int64_t general_line = 0;
+      const ReadOutcome fast_outcome =
+          ReadFreeForm(&fast.get(), fast_items.list, &fast_line, fast_sources);
+      const ReadOutcome general_outcome = ReadFreeFormGeneral(
+          &general.get(), general_items.list, &general_line, general_sources);
+      bool same = fast_outcome == general_outcome &&
+                  fast_items.Bits() == general_items.Bits() &&
+                  fast.get().line_feeds() == general.get().line_feeds() &&
+                  (fast_outcome != kReadError || fast_line == general_line);
+      for (std::size_t j = 0; same && fast_outcome == kReadOk && j < kinds.size(); ++j) {
+        same = fast_sources[j].line == general_sources[j].line &&
+               fast_sources[j].null == general_sources[j].null;
+      }
+      if (!same) Fail("the short path for plain reals read otherwise", bytes, kinds);
+      if (fast_outcome != kReadOk) break;
+    }
+    if (fast.DrainPosition() != general.DrainPosition()) {
+      Fail("the short path for plain reals stopped elsewhere", bytes, kinds);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestravoln
 
@@ -288,6 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckOneList(bytes, kinds);
     CheckLoad(bytes, kinds);
   }
+  CheckShortPaths(bytes, kMark);
+  CheckShortPaths(bytes, "rrr");
   // The mark list is the roster list with a real behind it.
   CheckExtension(bytes, kRoster, "r");
   CheckExtension(bytes, kRoster, "i");

@@ -1,5 +1,6 @@
 #include "layout/numeric_field.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,14 +10,6 @@
 
 namespace kestravoln {
 namespace {
-
-// Integer digits of the largest finite float (3.4e38 has 39 of them).
-constexpr int kMaxFloatIntegerDigits =
-    std::numeric_limits<float>::max_exponent10 + 1;
-
-// Room for the fixed text of any finite float magnitude: integer digits,
-// the point and up to kMaxFieldWidth decimals.
-constexpr int kFixedTextSize = kMaxFloatIntegerDigits + 1 + kMaxFieldWidth;
 
 // Room for "-" and the ten digits of the largest 32-bit magnitude.
 constexpr int kIntegerTextSize = 11;
@@ -70,21 +63,19 @@ void FormatFixed(float value, int width, int digits, char* out) {
   }
   const bool negative = std::signbit(value);
 
-  // Widening to double is exact, and to_chars rounds the exact value
-  // correctly with ties to even, so the stored float decides the digits.
-  const double magnitude = std::fabs(static_cast<double>(value));
-  char text[kFixedTextSize];
-  const auto result = std::to_chars(text, text + sizeof text, magnitude,
-                                    std::chars_format::fixed, digits);
-  if (result.ec != std::errc()) {  // Cannot happen with the sizes above.
+  // The exact short path covers the fields of every layout the program has
+  // and any magnitude a score can take; the general one the rest.
+  char text[fixed_text::kGeneralTextSize];
+  int text_length = fixed_text::Exact(value, digits, text);
+  if (text_length == 0) text_length = fixed_text::General(value, digits, text);
+  if (text_length == 0) {  // Cannot happen with the sizes above.
     FillAsterisks(width, out);
     return;
   }
 
-  // to_chars writes "0" for an integer part that rounds to nothing; the
-  // field shows that zero only when it has a position to spare. With no
-  // decimals there is no point in the text, but the field always has one.
-  const int text_length = static_cast<int>(result.ptr - text);
+  // The text is "0" for an integer part that rounds to nothing; the field
+  // shows that zero only when it has a position to spare. With no decimals
+  // there is no point in the text, but the field always has one.
   int integer_length = digits > 0 ? text_length - 1 - digits : text_length;
   const bool integer_is_zero = integer_length == 1 && text[0] == '0';
   if (integer_is_zero) integer_length = 0;
@@ -109,4 +100,76 @@ void FormatFixed(float value, int width, int digits, char* out) {
   std::memcpy(p, text + text_length - digits, digits);
 }
 
+namespace fixed_text {
+namespace {
+
+constexpr std::uint64_t kPowersOf5[kExactMaxDigits + 1] = {
+    1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+constexpr std::uint64_t kPowersOf10[kExactMaxDigits + 1] = {
+    1,      10,      100,      1000,      10000,
+    100000, 1000000, 10000000, 100000000, 1000000000};
+
+}  // namespace
+
+int Exact(float value, int digits, char* text) {
+  if (digits < 0 || digits > kExactMaxDigits) return 0;
+  // The magnitude is significand * 2^exponent exactly, the significand below
+  // 2^24; times 10^digits it is significand * 5^digits (below 2^45) times
+  // 2^(exponent + digits). No floating-point operation takes part, so the
+  // rounding mode and precision of the processor's arithmetic do not matter.
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased == 0xFF) return 0;  // NaN and the infinities.
+  std::uint64_t significand = bits & 0x7FFFFF;
+  int exponent = -149;  // Zero and the subnormals.
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 23;
+    exponent = static_cast<int>(biased) - 150;
+  }
+  const std::uint64_t product = significand * kPowersOf5[digits];
+  const int shift = exponent + digits;
+  std::uint64_t scaled;
+  if (shift >= 0) {
+    if (shift > 63 ||
+        product > (std::numeric_limits<std::uint64_t>::max() >> shift)) {
+      return 0;
+    }
+    scaled = product << shift;
+  } else if (-shift > 45) {
+    scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
+  } else {
+    // Rounding to nearest on the exact value, a tie to the even neighbour:
+    // what a correctly rounded conversion gives.
+    const int right = -shift;
+    scaled = product >> right;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  }
+
+  const std::uint64_t unit = kPowersOf10[digits];
+  std::uint64_t fraction = scaled % unit;
+  const auto integer =
+      std::to_chars(text, text + kExactTextSize, scaled / unit);
+  char* p = integer.ptr;
+  if (digits == 0) return static_cast<int>(p - text);
+  *p = '.';
+  for (int i = digits; i > 0; --i) {
+    p[i] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return static_cast<int>(p + 1 + digits - text);
+}
+
+int General(float value, int digits, char* text) {
+  // Widening to double is exact, and to_chars rounds the exact value
+  // correctly with ties to even, so the stored float decides the digits.
+  const double magnitude = std::fabs(static_cast<double>(value));
+  const auto result = std::to_chars(text, text + kGeneralTextSize, magnitude,
+                                    std::chars_format::fixed, digits);
+  if (result.ec != std::errc()) return 0;
+  return static_cast<int>(result.ptr - text);
+}
+
+}  // namespace fixed_text
 }  // namespace kestravoln

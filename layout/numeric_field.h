@@ -4,6 +4,7 @@
 #define KESTRAVOLN_LAYOUT_NUMERIC_FIELD_H_
 
 #include <cstdint>
+#include <limits>
 
 namespace kestravoln {
 
@@ -20,6 +21,36 @@ void FormatInteger(std::int32_t value, int width, char* out);
 // whenever the sign bit is set; a "0" before the point only when a position
 // is spare; NaN, Inf and Infinity for the values that are no numbers.
 void FormatFixed(float value, int width, int digits, char* out);
+
+// The two ways FormatFixed gets the digits of a value's magnitude, in the
+// text std::to_chars gives in fixed notation with `digits` decimals ("0.500",
+// "12", "204.000"); each returns the length of the text it wrote to `text`.
+namespace fixed_text {
+
+// The most decimals that Exact takes on.
+inline constexpr int kExactMaxDigits = 9;
+
+// Room that Exact needs: twenty digits, the point and the decimals.
+inline constexpr int kExactTextSize = 20 + 1 + kExactMaxDigits;
+
+// Exact integer arithmetic on the float's bits: the magnitude times
+// 10^digits, rounded to an integer with ties to even, then split at the
+// point. Returns 0, and writes nothing, for NaN, the infinities, `digits`
+// outside 0 to kExactMaxDigits, and a magnitude whose scaled value does not
+// fit 64 bits.
+int Exact(float value, int digits, char* text);
+
+// Room that General needs: the integer digits of the largest finite float
+// (3.4e38 has 39 of them), the point and up to kMaxFieldWidth decimals.
+inline constexpr int kGeneralTextSize =
+    std::numeric_limits<float>::max_exponent10 + 1 + 1 + kMaxFieldWidth;
+
+// std::to_chars on the magnitude widened to double, for every finite value
+// and `digits` from 0 to kMaxFieldWidth; `text` holds kGeneralTextSize
+// bytes. Returns 0 only if the text does not fit them.
+int General(float value, int digits, char* text);
+
+}  // namespace fixed_text
 
 }  // namespace kestravoln
 

@@ -1,9 +1,14 @@
 #include "layout/numeric_field.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "gtest/gtest.h"
 
@@ -169,6 +174,141 @@ TEST(FormatFixedTest, Edges) {
     EXPECT_EQ(Fixed(c.value, c.width, c.digits), c.expected)
         << "f" << c.width << "." << c.digits << " of " << c.value;
   }
+}
+
+// The exact short path against std::to_chars: the binade of scores,
+// every tie that the program's fields can show, every exponent, and random
+// bit patterns. The proof over every bit pattern is `make prove-fixed`.
+class FixedTextTest : public testing::Test {
+ protected:
+  // Compares the two paths on `value`; `must_take` says that Exact has to
+  // take the value on. Counts the values compared, and reports the first
+  // few differences only, so a broken path does not flood the output.
+  void Compare(float value, int digits, bool must_take) {
+    char exact[fixed_text::kExactTextSize];
+    char general[fixed_text::kGeneralTextSize];
+    const int exact_length = fixed_text::Exact(value, digits, exact);
+    if (exact_length == 0) {
+      if (must_take && ++failures_ <= 10) {
+        ADD_FAILURE() << "Exact declined " << Describe(value, digits);
+      }
+      return;
+    }
+    ++compared_;
+    const int general_length = fixed_text::General(value, digits, general);
+    if (std::string_view(exact, exact_length) !=
+            std::string_view(general, general_length) &&
+        ++failures_ <= 10) {
+      ADD_FAILURE() << Describe(value, digits) << ": exact \""
+                    << std::string_view(exact, exact_length)
+                    << "\", to_chars \""
+                    << std::string_view(general, general_length) << "\"";
+    }
+  }
+
+  static std::string Describe(float value, int digits) {
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "%08x",
+                  static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+    return "bits " + std::string(bits) + " (" + std::to_string(value) +
+           "), " + std::to_string(digits) + " decimals";
+  }
+
+  static float FromBits(std::uint32_t bits) {
+    return std::bit_cast<float>(bits);
+  }
+
+  long compared_ = 0;
+  int failures_ = 0;
+};
+
+// The binade [64, 128), where scores out of 100 lie, at three decimals:
+// every float of its first eighth, [64, 72), and every eighth float of the
+// rest, each significand's last three bits taking every value in turn. (The
+// whole binade takes seconds in the sanitizer build and under qemu.)
+TEST_F(FixedTextTest, BinadeOfScores) {
+  const std::uint32_t first = std::bit_cast<std::uint32_t>(64.0f);
+  const std::uint32_t eighth = std::bit_cast<std::uint32_t>(72.0f);
+  const std::uint32_t end = std::bit_cast<std::uint32_t>(128.0f);
+  long count = 0;
+  for (std::uint32_t bits = first; bits < eighth; ++bits, ++count) {
+    Compare(FromBits(bits), 3, true);
+  }
+  for (std::uint32_t bits = eighth, i = 0; bits < end; bits += 8, ++i, ++count) {
+    Compare(FromBits(bits | (i & 7)), 3, true);
+  }
+  EXPECT_EQ(compared_, count);
+  EXPECT_EQ(count, (1L << 20) + (7L << 17));
+}
+
+// Every value halfway between two results of the program's decimals that
+// its fields can show (f9.3 up to 99999.999, f6.1 up to 9999.9): the odd
+// multiples of 2^-(digits + 1), 1/16 for three decimals and 1/4 for one.
+TEST_F(FixedTextTest, EveryTieTheFieldsShow) {
+  struct Ties {
+    int digits;
+    float limit;
+  };
+  long ties = 0;
+  for (const Ties t : {Ties{3, 100000.0f}, Ties{1, 10000.0f}}) {
+    const float step = std::ldexp(1.0f, -(t.digits + 1));
+    for (std::uint32_t odd = 1;; odd += 2) {
+      const float tie = static_cast<float>(odd) * step;  // Exact.
+      if (tie >= t.limit) break;
+      Compare(odd % 4 == 1 ? tie : -tie, t.digits, true);
+      ++ties;
+    }
+  }
+  EXPECT_EQ(compared_, ties);
+  EXPECT_EQ(ties, 100000L * 8 + 10000L * 2);
+}
+
+// Every exponent, subnormals and zero included, for every number of
+// decimals Exact takes on and one past it: the lowest, highest and a
+// spread of significands between.
+TEST_F(FixedTextTest, EveryExponentAndDigits) {
+  for (int digits = 0; digits <= fixed_text::kExactMaxDigits + 1; ++digits) {
+    for (std::uint32_t biased = 0; biased < 0xFF; ++biased) {
+      for (std::uint32_t low = 0; low < 64; ++low) {
+        for (const std::uint32_t significand :
+             {low, 0x7FFFFFu - low, low * 131071u}) {
+          const std::uint32_t bits = biased << 23 | significand;
+          // Below 2^(63 - 4 digits), times 10^digits is below 2^64.
+          const bool must_take =
+              digits <= fixed_text::kExactMaxDigits &&
+              biased < static_cast<std::uint32_t>(127 + 63 - 4 * digits);
+          Compare(FromBits(bits), digits, must_take);
+          Compare(FromBits(bits | 0x80000000u), digits, must_take);
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared_, 100000);
+}
+
+TEST_F(FixedTextTest, RandomBitPatterns) {
+  std::mt19937 random(20261216);
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    Compare(FromBits(bits), i % (fixed_text::kExactMaxDigits + 1), false);
+  }
+  EXPECT_GT(compared_, 500000);
+}
+
+TEST(FixedTextExactTest, DeclinesWhatItDoesNotCover) {
+  char text[fixed_text::kExactTextSize];
+  EXPECT_EQ(fixed_text::Exact(kNaN, 3, text), 0);
+  EXPECT_EQ(fixed_text::Exact(kInf, 3, text), 0);
+  EXPECT_EQ(fixed_text::Exact(-kInf, 1, text), 0);
+  EXPECT_EQ(fixed_text::Exact(1.5f, fixed_text::kExactMaxDigits + 1, text), 0);
+  EXPECT_EQ(fixed_text::Exact(1.5f, -1, text), 0);
+  EXPECT_EQ(fixed_text::Exact(kFloatMax, 3, text), 0);
+  // 2^54 times 1000 is 125 * 2^57, below 2^64; 2^55 times 1000 is not.
+  EXPECT_GT(fixed_text::Exact(std::ldexp(1.0f, 54), 3, text), 0);
+  EXPECT_EQ(fixed_text::Exact(std::ldexp(1.0f, 55), 3, text), 0);
+  EXPECT_EQ(fixed_text::Exact(std::ldexp(1.0f, 64), 0, text), 0);
+  EXPECT_GT(fixed_text::Exact(std::nextafter(std::ldexp(1.0f, 64), 0.0f), 0,
+                              text), 0);
 }
 
 struct IntegerRow {

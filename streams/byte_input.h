@@ -37,6 +37,16 @@ class ByteInput {
     return byte;
   }
 
+  // The bytes of the read-ahead block that Next() has not given yet (none
+  // once the block is used up, before the next one is read). A reader may
+  // look at them and pass over a first part of them with Pass().
+  std::string_view Ahead() const {
+    return std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+  }
+
+  // Passes over the first `count` bytes of Ahead(), which must hold no LF.
+  void Pass(std::size_t count) { next_ += count; }
+
   // Passes over the bytes up to and including the next LF. Returns false when
   // the input ended before an LF (everything up to the end is then passed).
   bool SkipPastLineFeed();
