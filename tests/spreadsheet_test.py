@@ -174,20 +174,31 @@ def full_width_part():
     return guide_part("#### 数字が全角のとき", "#")
 
 
+def calc_messages(domains, what):
+    """Calc's Japanese messages (package libreoffice-l10n-ja) of each domain
+    ("sc", "svx", ...), by name; None, after saying that `what` is not
+    checked, when they are missing."""
+    messages = "/usr/lib/libreoffice/program/resource/ja/LC_MESSAGES/"
+    if not os.path.exists(messages + "sc.mo"):
+        print("spreadsheet-test: %s not checked: Calc's Japanese messages are missing "
+              "(package libreoffice-l10n-ja)" % what)
+        return None
+    translations = {}
+    for domain in domains:
+        with open(messages + domain + ".mo", "rb") as f:
+            translations[domain] = gettext.GNUTranslations(f)
+    return translations
+
+
 def check_dialog_labels(section):
     """The labels of Calc's text import dialog that the guide names, as
     LibreOffice's Japanese messages have them (package libreoffice-l10n-ja).
     "Evaluate formulas" has no Japanese text in them: the dialog shows it in
     English."""
-    messages = "/usr/lib/libreoffice/program/resource/ja/LC_MESSAGES/"
-    if not os.path.exists(messages + "sc.mo"):
-        print("spreadsheet-test: the dialog's labels are not checked: Calc's Japanese "
-              "messages are missing (package libreoffice-l10n-ja)")
+    translations = calc_messages(["sc", "svx"], "the dialog's labels are")
+    if translations is None:
         return
-    with open(messages + "sc.mo", "rb") as f:
-        sc = gettext.GNUTranslations(f)
-    with open(messages + "svx.mo", "rb") as f:
-        svx = gettext.GNUTranslations(f)
+    sc, svx = translations["sc"], translations["svx"]
 
     def label(text):  # without the access key: "コンマ(_C)" shows as コンマ
         return re.sub(r"\(_.\)", "", text).rstrip(":")
@@ -233,15 +244,11 @@ def check_half_width_labels(part):
     """The menu path, dialogs and buttons of Calc that the guide's part on
     full-width digits names, as Calc's menu bar and Japanese messages have
     them."""
-    messages = "/usr/lib/libreoffice/program/resource/ja/LC_MESSAGES/"
-    if not os.path.exists(messages + "sc.mo"):
-        print("spreadsheet-test: the labels of the part on full-width digits are not "
-              "checked: Calc's Japanese messages are missing (package libreoffice-l10n-ja)")
+    translations = calc_messages(["sc", "sfx"],
+                                 "the labels of the part on full-width digits are")
+    if translations is None:
         return
-    with open(messages + "sc.mo", "rb") as f:
-        sc = gettext.GNUTranslations(f)
-    with open(messages + "sfx.mo", "rb") as f:
-        sfx = gettext.GNUTranslations(f)
+    sc, sfx = translations["sc"], translations["sfx"]
     registry = "/usr/lib/libreoffice/share/registry/"
     menus = registry_text(registry + "res/registry_ja.xcd")
     filters = registry_text(registry + "res/fcfg_langpack_ja.xcd")
