@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "streams/ascii.h"
+#include "streams/number_conversions.h"
 
 namespace kestravoln {
 namespace {
@@ -132,7 +133,7 @@ class DecimalNumber {
     end = std::to_chars(end, text_.data() + text_.size(), power).ptr;
     float value = 0.0f;
     const std::from_chars_result result =
-        std::from_chars(text_.data(), end, value);
+        FloatFromChars(text_.data(), end, value);
     // The conversion leaves `value` alone when the result overflows or
     // underflows to zero; which of the two it was follows from the order.
     if (result.ec == std::errc::result_out_of_range) {
@@ -474,7 +475,7 @@ std::optional<float> FreeFormRead::PlainReal(int first) {
   }
   const char* end = text + taken + 1;
   float value = 0.0f;
-  const std::from_chars_result result = std::from_chars(text, end, value);
+  const std::from_chars_result result = FloatFromChars(text, end, value);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   input_.Pass(taken);
   return value;
@@ -584,7 +585,7 @@ FreeFormRead::Scan FreeFormRead::InfinityOrNan(int ch, bool negative) {
   if (!EndsValue(ch)) return Bad(ch);
   PutBack(ch);
   SeparatorStep();
-  real_ = std::bit_cast<float>(bits);
+  real_ = BitCast<float>(bits);
   return Scan::kValue;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "streams/byte_input.h"
+#include "streams/number_conversions.h"
 
 namespace kestravoln {
 namespace {
@@ -31,7 +32,7 @@ constexpr std::uint32_t kNan = 0x7FC00000;
 constexpr std::uint32_t kMinusNan = 0xFFC00000;
 constexpr std::uint32_t kMinusZero = 0x80000000;
 
-std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t Bits(float value) { return BitCast<std::uint32_t>(value); }
 
 std::string Hex(std::uint32_t bits) {
   char text[16];

@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "streams/number_conversions.h"
+
 namespace kestravoln {
 namespace {
 
@@ -117,7 +119,7 @@ int Exact(float value, int digits, char* text) {
   // 2^24; times 10^digits it is significand * 5^digits (below 2^45) times
   // 2^(exponent + digits). No floating-point operation takes part, so the
   // rounding mode and precision of the processor's arithmetic do not matter.
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t bits = BitCast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   if (biased == 0xFF) return 0;  // NaN and the infinities.
   std::uint64_t significand = bits & 0x7FFFFF;
@@ -165,8 +167,7 @@ int General(float value, int digits, char* text) {
   // Widening to double is exact, and to_chars rounds the exact value
   // correctly with ties to even, so the stored float decides the digits.
   const double magnitude = std::fabs(static_cast<double>(value));
-  const auto result = std::to_chars(text, text + kGeneralTextSize, magnitude,
-                                    std::chars_format::fixed, digits);
+  const auto result = FixedToChars(text, text + kGeneralTextSize, magnitude, digits);
   if (result.ec != std::errc()) return 0;
   return static_cast<int>(result.ptr - text);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gtest/gtest.h"
+#include "streams/number_conversions.h"
 
 namespace kestravoln {
 namespace {
@@ -209,13 +210,13 @@ class FixedTextTest : public testing::Test {
   static std::string Describe(float value, int digits) {
     char bits[16];
     std::snprintf(bits, sizeof bits, "%08x",
-                  static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+                  static_cast<unsigned>(BitCast<std::uint32_t>(value)));
     return "bits " + std::string(bits) + " (" + std::to_string(value) +
            "), " + std::to_string(digits) + " decimals";
   }
 
   static float FromBits(std::uint32_t bits) {
-    return std::bit_cast<float>(bits);
+    return BitCast<float>(bits);
   }
 
   long compared_ = 0;
@@ -227,9 +228,9 @@ class FixedTextTest : public testing::Test {
 // rest, each significand's last three bits taking every value in turn. (The
 // whole binade takes seconds in the sanitizer build and under qemu.)
 TEST_F(FixedTextTest, BinadeOfScores) {
-  const std::uint32_t first = std::bit_cast<std::uint32_t>(64.0f);
-  const std::uint32_t eighth = std::bit_cast<std::uint32_t>(72.0f);
-  const std::uint32_t end = std::bit_cast<std::uint32_t>(128.0f);
+  const std::uint32_t first = BitCast<std::uint32_t>(64.0f);
+  const std::uint32_t eighth = BitCast<std::uint32_t>(72.0f);
+  const std::uint32_t end = BitCast<std::uint32_t>(128.0f);
   long count = 0;
   for (std::uint32_t bits = first; bits < eighth; ++bits, ++count) {
     Compare(FromBits(bits), 3, true);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "layout/numeric_field.h"
+#include "streams/number_conversions.h"
 
 namespace kestravoln {
 
@@ -34,7 +35,7 @@ void RememberedFields::Integer(std::int32_t value, int width, char* out) {
 }
 
 void RememberedFields::Fixed(float value, int width, int digits, char* out) {
-  Write(fixed_, std::bit_cast<std::uint32_t>(value), width, digits, out,
+  Write(fixed_, BitCast<std::uint32_t>(value), width, digits, out,
         [&] { FormatFixed(value, width, digits, out); });
 }
 

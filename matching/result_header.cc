@@ -18,6 +18,16 @@ constexpr std::size_t kDateSlot = 30;
 // receives it, and its terminating null.
 constexpr std::size_t kDateBuffer = kNameFieldLength + 1;
 
+// The form of "%c" in the locale every process starts in. The web build's
+// C library writes "%c" with the day of the month padded with a zero
+// ("Jan 05"); it gets the C locale's form spelt out, a blank before a day
+// of one digit ("Jan  5").
+#ifdef __EMSCRIPTEN__
+constexpr char kDateFormat[] = "%a %b %e %H:%M:%S %Y";
+#else
+constexpr char kDateFormat[] = "%c";
+#endif
+
 // The local date and time in the form "%c" takes in the locale every process
 // starts in, blank padded to the field; all blanks when it does not fit.
 void PutDate(NameField& field) {
@@ -26,7 +36,7 @@ void PutDate(NameField& field) {
   const std::tm* local = std::localtime(&now);
   if (local == nullptr) return;
   std::array<char, kDateBuffer> text;
-  const std::size_t length = std::strftime(text.data(), text.size(), "%c", local);
+  const std::size_t length = std::strftime(text.data(), text.size(), kDateFormat, local);
   std::copy_n(text.data(), std::min(length, field.bytes.size()), field.bytes.data());
 }
 
