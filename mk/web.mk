@@ -1,0 +1,43 @@
+# The program as one offline web page (WebAssembly, built with Debian's
+# emscripten, tools/packages/web.txt): the sources with the web page's
+# platform (streams/platform_web.cc), the page's glue and face (web/).
+#   make web       builds $(WEB_BUILD)/kestravoln.html and the unit test
+#                  program (GoogleTest built from /usr/src/googletest)
+#   make web-test  builds it and the normal build; runs the unit tests under
+#                  node, the differential runner (tests/web/differential.js:
+#                  the end-to-end cases a page can have, against the native
+#                  program) and the page in headless Chromium
+#                  (tests/web/page_test.py); a step of `make test`
+WEB_BUILD ?= build-web
+BUILD_DIRS += $(WEB_BUILD)
+PACKAGES.web = build web
+PACKAGES.web-test = build test web browser
+TEST_STEPS += web-test
+
+WEB_GTEST_SOURCE ?= /usr/src/googletest
+# Unit tests that are not portable to the page: those of the console and the
+# files through the POSIX platform's disk files, pipes and terminals (the
+# page's platform keeps its files in memory; the differential runner drives
+# them), and the table of code page 932 against iconv, which the page's C
+# library lacks. (A GoogleTest filter: patterns joined with ":".)
+WEB_UNIT_SKIPS := Utf8Terminal.*:ReadLine.*:SkipLine.*:OpenStream.*:FileOutput.*:CloseAllStreams.*:Loading.*:ShiftJisOfUtf8.EveryCharacterAsIconvHasIt
+# Debian's emscripten finds the JavaScript modules of its optimiser only
+# through NODE_PATH, in the folder where Debian installs node modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+WEB_TOOLCHAIN = /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+
+.PHONY: web web-test
+
+web:
+	@$(call install,$@)
+	@$(WEB_ENV) $(call configure,$(WEB_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(WEB_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DKESTRAVOLN_GTEST_SOURCE=$(WEB_GTEST_SOURCE) \
+	  -DKESTRAVOLN_BENCHMARKS=OFF)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-test: web build
+	@$(call install,$@)
+	@echo "web-test: unit tests not run under node: $(WEB_UNIT_SKIPS) (see mk/web.mk)"
+	node $(WEB_BUILD)/kestravoln_tests.js --gtest_brief=1 --gtest_filter='-$(WEB_UNIT_SKIPS)'
+	node tests/web/differential.js $(WEB_BUILD)/kestravoln.js $(BUILD)/kestravoln
+	python3 tests/web/page_test.py $(WEB_BUILD)/kestravoln.html $(BUILD)/kestravoln
