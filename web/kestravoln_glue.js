@@ -10,7 +10,9 @@
 //   standard error, raw bytes;
 // input(capacity): a Promise of at most `capacity` bytes of standard input,
 //   empty at its end; the program waits for it;
-// fileClosed(name, bytes): a file the program wrote, complete.
+// fileClosed(name, bytes): a file the program wrote, complete;
+// started(put): called once the program runs; put(name, bytes) puts a file
+//   into its folder while it waits for a line (a file the teacher dropped).
 // Resolves to the exit status; rejects when the run broke off (a fault of
 // the program, which the page reports).
 'use strict';
@@ -25,15 +27,20 @@ async function runKestravoln(factory, wasm, options) {
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
-  for (const file of options.files) {
-    const name = module._malloc(Math.max(file.name.length, 1));
-    const bytes = module._malloc(Math.max(file.bytes.length, 1));
-    module.HEAPU8.set(file.name, name);
-    module.HEAPU8.set(file.bytes, bytes);
-    module._kestravoln_put_file(name, file.name.length, bytes, file.bytes.length);
+  // A file goes into the program's folder before the run or while the
+  // program waits for a line (asyncify has then unwound it, and a call in
+  // is an ordinary one).
+  const put = (nameBytes, fileBytes) => {
+    const name = module._malloc(Math.max(nameBytes.length, 1));
+    const bytes = module._malloc(Math.max(fileBytes.length, 1));
+    module.HEAPU8.set(nameBytes, name);
+    module.HEAPU8.set(fileBytes, bytes);
+    module._kestravoln_put_file(name, nameBytes.length, bytes, fileBytes.length);
     module._free(name);
     module._free(bytes);
-  }
+  };
+  for (const file of options.files) put(file.name, file.bytes);
+  if (options.started) options.started(put);
   return await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
 }
 

@@ -56,8 +56,11 @@
   const folder = [];
   // What the tests read of a run: the console's bytes as the program wrote
   // them, the typed lines, the status.
-  const record = { output: [], error: [], typed: [], status: null, ended: false };
+  const record = { output: [], error: [], typed: [], status: null, ended: false, waiting: false };
   window.kestravolnRecord = record;
+
+  // The running program's way into its folder, while it runs.
+  let putIntoProgram = null;
 
   function putFile(nameBytes, bytes, made) {
     const found = folder.find((f) => sameBytes(f.name, nameBytes));
@@ -130,7 +133,9 @@
     for (const file of list) {
       const name = toShiftJis(file.name);
       if (name.missing !== undefined) { refused.push(file.name); continue; }
-      putFile(name.bytes, new Uint8Array(await file.arrayBuffer()), false);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      putFile(name.bytes, bytes, false);
+      if (putIntoProgram) putIntoProgram(name.bytes, bytes);
     }
     message.textContent = refused.length
       ? 'シフトJISにない文字を含む名前のファイルは使えません（名前を変えてください）：' + refused.join('、')
@@ -158,12 +163,14 @@
   let pending = new Uint8Array(0);
   let waiting = null;
   function deliver() {
+    record.waiting = waiting !== null && pending.length === 0;
     if (!waiting || pending.length === 0) return;
     const count = Math.min(waiting.capacity, pending.length);
     const bytes = pending.slice(0, count);
     pending = pending.slice(count);
     const resolve = waiting.resolve;
     waiting = null;
+    record.waiting = false;
     resolve(bytes);
   }
   lineForm.addEventListener('submit', (e) => {
@@ -212,6 +219,7 @@
         },
         input: (capacity) => new Promise((resolve) => { waiting = { capacity, resolve }; deliver(); }),
         fileClosed: (name, bytes) => putFile(name, bytes, true),
+        started: (put) => { putIntoProgram = put; },
       });
       record.status = status;
       statusView.textContent = 'プログラムは終わりました（終了コード ' + status + '）。';
@@ -219,7 +227,9 @@
       record.status = 'fault';
       statusView.textContent = 'プログラムが途中で止まりました：' + e;
     }
+    putIntoProgram = null;
     record.ended = true;
+    record.waiting = false;
     again.hidden = false;
     line.focus();
   }
