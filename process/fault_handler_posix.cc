@@ -16,6 +16,7 @@ namespace {
 constexpr int kMaxCalls = 64;
 volatile sig_atomic_t handling = 0;
 
+// write() alone, not the shared helpers: a signal handler may make async-signal-safe calls only.
 void Put(std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());

@@ -34,6 +34,7 @@ constexpr DWORD kMaxCalls = 62;  // the most CaptureStackBackTrace takes on old 
 volatile LONG handling = 0;
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
+// WriteFile alone, not the shared helpers: a fault's handler may neither allocate nor lock.
 void Put(std::string_view text) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
