@@ -48,7 +48,8 @@ void OnFault(int signal_number) {
       break;
   }
   void* calls[kMaxCalls];
-  const int count = ListActiveCalls(calls, kMaxCalls);
+  // The list starts at the place of the fault, not in this handler.
+  const int count = ListInterruptedCalls(calls, kMaxCalls);
   WriteFaultReport(&Put, name, text, calls, count);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
