@@ -325,6 +325,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
                          static_cast<rlim_t>(options.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
+    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
     execv(command[0], const_cast<char* const*>(command.data()));
     _exit(options.unprivileged ? 121 : 122);
   }
