@@ -43,7 +43,8 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* walk_pointer) {
 
 // Inlined into each listing function, whose own frame is then the first one
 // the walk meets.
-__attribute__((always_inline)) inline int List(void** calls, int capacity, bool from_interrupted) {
+__attribute__((always_inline)) inline int List(void** calls, int capacity,
+                                               bool from_interrupted) {
   if (capacity <= 0) return 0;
   Walk walk{calls, capacity, -1, 0, from_interrupted, false};
   _Unwind_Backtrace(&Visit, &walk);

@@ -199,9 +199,11 @@ TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
     const int count = ListActiveCalls(calls, 64);
     const int from_interrupted = ListInterruptedCalls(calls, 64);
     const struct mallinfo2 after = mallinfo2();
-    if (count < 2 || from_interrupted < 2 || before.uordblks != after.uordblks || before.hblkhd != after.hblkhd) {
-      std::fprintf(stderr, "%d calls; bytes in use %zu, then %zu; mapped %zu, then %zu\n",
-                   count, before.uordblks, after.uordblks, before.hblkhd, after.hblkhd);
+    if (count < 2 || from_interrupted < 2 || before.uordblks != after.uordblks ||
+        before.hblkhd != after.hblkhd) {
+      std::fprintf(stderr, "%d and %d calls; bytes in use %zu, then %zu; mapped %zu, then %zu\n",
+                   count, from_interrupted, before.uordblks, after.uordblks, before.hblkhd,
+                   after.hblkhd);
       _exit(1);
     }
     _exit(0);
