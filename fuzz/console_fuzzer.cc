@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "streams/name_field.h"
-#include "streams/runtime_failure.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
 #include "streams/streams.h"
 
 namespace kestravoln {

@@ -7,6 +7,7 @@
 
 #include "process/fault_handler.h"
 #include "streams/platform.h"
+#include "base/fill_in.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 

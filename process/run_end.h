@@ -18,24 +18,9 @@
 
 #include <string>
 
-#include "streams/runtime_failure.h"
+#include "base/run_ends.h"
 
 namespace kestravoln {
-
-enum ExitStatus {
-  kExitNormal = 0,        // the run read all its data and ended normally
-  kExitNoMemory = 1,      // the system refused memory
-  kExitRuntimeError = 2,  // after a runtime error report
-  kExitIncomplete = 3,    // stopped on bad input: no complete result
-};
-
-// The stop the program decides itself on bad input (a mark-data name
-// without ".", a full table), raised where it is decided. Nothing more is
-// written; the run ends as EndRun(kExitIncomplete) ends it.
-struct RunStop {
-  Statement where;
-};
-[[noreturn]] inline void StopRun(Statement where = Statement()) { throw RunStop{where}; }
 
 // The program's steps, from the first text to the last wait: the exit
 // status of a run that comes to its end.

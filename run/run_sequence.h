@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "streams/name_field.h"
+#include "base/name_field.h"
 #include "process/run_end.h"
 
 namespace kestravoln {

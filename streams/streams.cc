@@ -1,3 +1,4 @@
+#include "base/fill_in.h"
 #include "streams/streams.h"
 
 #include <algorithm>

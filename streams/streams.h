@@ -15,9 +15,9 @@
 
 #include "streams/byte_input.h"
 #include "streams/console_text.h"
-#include "streams/name_field.h"
+#include "base/name_field.h"
 #include "streams/platform.h"
-#include "streams/runtime_failure.h"
+#include "base/run_ends.h"
 
 namespace kestravoln {
 
