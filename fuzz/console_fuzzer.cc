@@ -119,7 +119,7 @@ namespace {
 // rules.
 void ReadAll(int input, int output, std::string_view bytes, std::string_view pattern,
              std::string_view how) {
-  ConnectConsoleTo(input, output);
+  ConnectConsoleTo(RealSystem(), input, output);
   LineRules rules{bytes};
   NameField field;
   for (std::size_t call = 0;; ++call) {

@@ -19,17 +19,20 @@
 #include <string>
 
 #include "base/run_ends.h"
+#include "system/system.h"
 
 namespace kestravoln {
 
-// The program's steps, from the first text to the last wait: the exit
-// status of a run that comes to its end.
-using RunSteps = ExitStatus (*)();
+// The program's steps, from the first text to the last wait, on the system
+// the run was started on: the exit status of a run that comes to its end.
+using RunSteps = ExitStatus (*)(System& system);
 
-// Starts up (fault handler, floating-point traps off, the console), runs
-// `steps` and ends the run the way it went. Returns the exit status; only a
-// fatal fault ends the process before.
-int RunProgram(RunSteps steps);
+// Starts up (fault handler, floating-point traps off, the console of
+// `system`), runs `steps` and ends the run the way it went, its reports on
+// the standard error of `system`. Returns the exit status; only a fatal
+// fault ends the process before. The real system (RealSystem()) gives the
+// program; a twin in memory gives a whole run inside a test.
+int RunProgram(RunSteps steps, System& system);
 
 // Completes every open file and returns `status`. A result file whose held
 // bytes the system refuses ends with the runtime error report instead.
