@@ -265,18 +265,26 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
     throw RuntimeFailure(unit, "", OpenFailureMessage(opened, shown), where);
   }
 
-  auto c = std::make_unique<Connection>();
-  c->unit = unit;
-  c->name = shown;
-  c->handle = opened.handle;
-  c->access = access;
-  const FileFacts facts = the_system->FactsOf(opened.handle);
-  c->identity = facts.identity;
-  c->buffered = facts.regular;
-  c->tail_mark = facts.size > 0;
-  if (c->buffered && access != Access::kRead) GiveBlock(*c);
-  if (access != Access::kWrite) {
-    c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
+  // Memory refused from here on releases the file before it goes up: no
+  // handle is left that no stream holds.
+  std::unique_ptr<Connection> c;
+  try {
+    c = std::make_unique<Connection>();
+    c->unit = unit;
+    c->name = shown;
+    c->handle = opened.handle;
+    c->access = access;
+    const FileFacts facts = the_system->FactsOf(opened.handle);
+    c->identity = facts.identity;
+    c->buffered = facts.regular;
+    c->tail_mark = facts.size > 0;
+    if (c->buffered && access != Access::kRead) GiveBlock(*c);
+    if (access != Access::kWrite) {
+      c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
+    }
+  } catch (const std::bad_alloc&) {
+    the_system->Close(opened.handle, nullptr);
+    throw;
   }
   connections[unit] = std::move(c);
 }
