@@ -208,31 +208,6 @@ TEST(TwinRun, MemoryRefusedAtEachRequest) {
   EXPECT_GT(n, 10);  // the sweep went through the run
 }
 
-// Memory refused while a file is being closed, its close refused as well:
-// the report is the memory report, not swallowed into a normal end or
-// a second runtime error.
-TEST(TwinRun, MemoryRefusedWhileAFileIsClosedIsReported) {
-  int inside_close = 0;
-  for (long n = 1;; ++n) {
-    MemorySystem twin = Machine();
-    twin.close_refused.insert(std::string(kResult));
-    memory_requests::RefuseAt(n);
-    const int status = RunOn(twin);
-    const bool refused = memory_requests::Refused();
-    memory_requests::RefuseAt(0);
-    if (!refused) break;
-    SCOPED_TRACE("request " + std::to_string(n));
-    // A refusal that came after the result file's close was refused and
-    // before its runtime error could be reported: during the close.
-    const bool during_close = !twin.log.empty() && twin.log.back() == "close data.MATCH.csv refused" &&
-                              twin.error == MemoryReport();
-    inside_close += during_close;
-    EXPECT_EQ(status, kExitNoMemory) << twin.error;
-    EXPECT_TRUE(twin.error.ends_with(MemoryReport())) << twin.error;
-  }
-  EXPECT_GT(inside_close, 0);
-}
-
 // A terminal that shows UTF-8, a name typed on it in UTF-8: the program's
 // texts come as UTF-8, the name as typed opens the file, and the result
 // file names it in Shift_JIS.

@@ -238,6 +238,7 @@ void UseJapaneseCodePage() {
 }
 
 bool IsDirectory(Handle handle);
+Handle StandardInputHandle();
 
 unsigned TypedNameCodePageOf(Handle input) {
   DWORD mode = 0;
