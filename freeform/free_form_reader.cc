@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "streams/ascii.h"
+#include "base/ascii.h"
 
 namespace kestravoln {
 namespace {

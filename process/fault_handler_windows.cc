@@ -15,7 +15,7 @@
 // cannot name.
 //
 // Neither way passes through exit(), so the handler puts the console's
-// code pages back itself (see platform::PrepareConsole).
+// code pages back itself (see System::PrepareConsole).
 #include <windows.h>
 
 #include <csignal>
@@ -24,7 +24,7 @@
 
 #include "process/fault_handler.h"
 #include "process/fault_report.h"
-#include "streams/platform.h"
+#include "system/system.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -98,13 +98,13 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
   // Reported or not (a fault while reporting), the process ends now with
   // the exception code as its status. The console gets its code pages back
   // first, in case the report itself faults.
-  platform::RestoreConsole();
+  RestoreConsole();
   Report(name, text, exception->ExceptionRecord->ExceptionAddress);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void OnAbort(int signal_number) {
-  platform::RestoreConsole();
+  RestoreConsole();
   Report(texts::kSigabrtName, texts::kSigabrtText, nullptr);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);

@@ -214,7 +214,7 @@ TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
 
 TEST(RunEnd, ExhaustedMemoryWritesTwoLinesAndEndsWithOne) {
   const ChildEnd end = InChild([] {
-    ConnectConsole();
+    ConnectConsole(RealSystem());
     _exit(ReportMemoryExhausted());
   });
   EXPECT_EQ(end.status, 1);
