@@ -1,19 +1,27 @@
 # The make targets: a thin layer over CMake and a few scripts. README.md has
 # the table of them all: what each installs, builds and runs, and about how
-# long it takes. This file holds what the targets share (the build folders,
-# the package lists of each target, the sequences of `make test` and `make
-# release`) and the normal and sanitizer builds; mk/*.mk hold the benchmarks,
-# fuzzing, the Windows build and the release.
+# long it takes. This file holds what the targets share: the normal and
+# sanitizer builds (build, run, check, asan), test, deps, clean and the
+# helpers. Every other target is in a file mk/NAME.mk (all of them are read,
+# in the order of their names), which declares beside its rules:
+#   NAME_BUILD ?= build-NAME   its build folder, if it has one,
+#   BUILD_DIRS += $(NAME_BUILD)  and that folder among those `make clean` removes;
+#   PACKAGES.TARGET = LIST...  for each target, the lists it installs
+#                              (tools/packages/LIST.txt);
+#   TEST_STEPS += TARGET       its step of `make test`, if any (they run after
+#                              check and asan, in the order of the files);
+#   RELEASE_STEPS += TARGET    its step of `make release`, if it tests what the
+#                              release packs;
+#   clean: NAME-clean          what `make clean` must do besides removing
+#                              BUILD_DIRS, if anything.
+# Each target declared .PHONY has its row in README.md's table, which
+# tests/make_targets_test.sh (run by `make check`) holds to the make files.
 
-# Every folder that a target makes; `make clean` removes them all.
+# The build folders of this file; every folder that a target makes is in
+# BUILD_DIRS, which `make clean` removes.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
-WIN64_BUILD ?= build-win64
-WIN32_BUILD ?= build-win32
-RELEASE_DIR ?= build-release
-I686_BUILD ?= build-i686
-BUILD_DIRS = $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(RELEASE_DIR) $(I686_BUILD)
+BUILD_DIRS = $(BUILD) $(ASAN_BUILD)
 
 JOBS ?= $(shell nproc)
 # The builds that CMake's own makefiles run under this make say nothing of
@@ -21,12 +29,12 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 # What `make test` runs (and CI with it), one target after another; the first
-# that fails ends it.
-TEST_STEPS = check asan i686-test spreadsheet-test fuzz-smoke release-test windows-test
+# that fails ends it. The files of mk/ add their steps.
+TEST_STEPS = check asan
 
 # What `make release` runs before it packs: the tests of the programs that go
-# into the archives, and of the packing itself.
-RELEASE_STEPS = check windows-test release-test
+# into the archives, and of the packing itself (mk/release.mk).
+RELEASE_STEPS = check
 
 # The package lists (tools/packages/NAME.txt) that each target installs, the
 # missing packages only, before it does anything else. The build folder is
@@ -35,22 +43,6 @@ PACKAGES.build = build test
 PACKAGES.run = build test
 PACKAGES.check = build test
 PACKAGES.asan = build test
-PACKAGES.bench = build test bench
-PACKAGES.bench-micro = build test
-PACKAGES.prove-fixed = build test
-PACKAGES.fuzz-build = build fuzz
-PACKAGES.fuzz = build fuzz
-PACKAGES.fuzz-smoke = build fuzz
-PACKAGES.windows-tools = windows
-PACKAGES.windows = build windows
-PACKAGES.windows-test = build test windows
-PACKAGES.wine-prefix = windows
-PACKAGES.windows-clean =
-PACKAGES.i686 = build i686
-PACKAGES.i686-test = build test i686
-PACKAGES.spreadsheet-test = build test spreadsheet
-PACKAGES.release-test = build test windows release browser
-PACKAGES.release = $(sort $(call packages-of,$(RELEASE_STEPS)) release)
 PACKAGES.test = $(call packages-of,$(TEST_STEPS))
 PACKAGES.deps = $(basename $(notdir $(wildcard tools/packages/*.txt)))
 PACKAGES.clean =
@@ -118,7 +110,7 @@ test:
 deps:
 	@$(call install,$@)
 
-clean: windows-clean
+clean:
 	rm -rf $(BUILD_DIRS)
 
 include $(sort $(wildcard mk/*.mk))

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "streams/ascii.h"
-#include "streams/number_conversions.h"
+#include "base/ascii.h"
+#include "base/number_conversions.h"
 
 namespace kestravoln {
 namespace {

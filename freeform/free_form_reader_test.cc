@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "streams/byte_input.h"
-#include "streams/number_conversions.h"
+#include "base/number_conversions.h"
 
 namespace kestravoln {
 namespace {

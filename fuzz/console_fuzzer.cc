@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "streams/name_field.h"
-#include "streams/runtime_failure.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
 #include "streams/streams.h"
 
 namespace kestravoln {
@@ -119,7 +119,7 @@ namespace {
 // rules.
 void ReadAll(int input, int output, std::string_view bytes, std::string_view pattern,
              std::string_view how) {
-  ConnectConsoleTo(input, output);
+  ConnectConsoleTo(RealSystem(), input, output);
   LineRules rules{bytes};
   NameField field;
   for (std::size_t call = 0;; ++call) {

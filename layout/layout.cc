@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "layout/numeric_field.h"
-#include "streams/ascii.h"
+#include "base/ascii.h"
 
 namespace kestravoln {
 namespace {

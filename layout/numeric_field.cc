@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-#include "streams/number_conversions.h"
+#include "base/number_conversions.h"
 
 namespace kestravoln {
 namespace {

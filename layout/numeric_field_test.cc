@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "gtest/gtest.h"
-#include "streams/number_conversions.h"
+#include "base/number_conversions.h"
 
 namespace kestravoln {
 namespace {

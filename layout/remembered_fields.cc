@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "layout/numeric_field.h"
-#include "streams/number_conversions.h"
+#include "base/number_conversions.h"
 
 namespace kestravoln {
 

@@ -20,8 +20,8 @@
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
 #include "streams/console_text.h"
-#include "streams/name_field.h"
-#include "streams/runtime_failure.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
 
 namespace kestravoln {
 

@@ -5,8 +5,9 @@
 #include <ctime>
 
 #include "layout/layout.h"
+#include "matching/date_format.h"
 #include "layout/statement.h"
-#include "streams/name_field.h"
+#include "base/name_field.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -18,22 +19,11 @@ constexpr std::size_t kDateSlot = 30;
 // receives it, and its terminating null.
 constexpr std::size_t kDateBuffer = kNameFieldLength + 1;
 
-// The form of "%c" in the locale every process starts in. The web build's
-// C library writes "%c" with the day of the month padded with a zero
-// ("Jan 05"); it gets the C locale's form spelt out, a blank before a day
-// of one digit ("Jan  5").
-#ifdef __EMSCRIPTEN__
-constexpr char kDateFormat[] = "%a %b %e %H:%M:%S %Y";
-#else
-constexpr char kDateFormat[] = "%c";
-#endif
-
-// The local date and time in the form "%c" takes in the locale every process
-// starts in, blank padded to the field; all blanks when it does not fit.
-void PutDate(NameField& field) {
+// The local date and time `local` in the form "%c" takes in the locale
+// every process starts in (kDateFormat), blank padded to the field; all
+// blanks when it does not fit, or when the time is not known (null).
+void PutDate(NameField& field, const std::tm* local) {
   field.bytes.fill(' ');
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
   if (local == nullptr) return;
   std::array<char, kDateBuffer> text;
   const std::size_t length = std::strftime(text.data(), text.size(), kDateFormat, local);
@@ -43,11 +33,11 @@ void PutDate(NameField& field) {
 }  // namespace
 
 // Each line is one statement on `result`, which names it when it fails.
-void WriteResultHeader(std::string_view result_name, RecordSink& result) {
+void WriteResultHeader(std::string_view result_name, const std::tm* now, RecordSink& result) {
   static const Layout rule(texts::kHeaderRule);
   WriteFreeForm(result, {texts::kIdentification});
   NameField date;
-  PutDate(date);
+  PutDate(date, now);
   WriteFreeForm(result, {texts::kDateLabel, date.view().substr(0, kDateSlot)});
   WriteFreeForm(result, {texts::kOutputLabel, result_name});
   WriteLayout(result, rule);

@@ -2,7 +2,7 @@
 
 #include "layout/layout.h"
 #include "layout/statement.h"
-#include "streams/name_field.h"
+#include "base/name_field.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {

@@ -8,6 +8,9 @@
 #                     ($(BUILD)/kestravoln_bench; BENCH_FLAGS are passed on)
 BENCH_FLAGS ?=
 
+PACKAGES.bench = build test bench
+PACKAGES.bench-micro = build test
+
 .PHONY: bench bench-micro
 
 bench: build

@@ -6,6 +6,13 @@
 #                    FUZZ_JOBS at once (default JOBS)
 #   make fuzz-smoke  the same for FUZZ_SMOKE_SECONDS (default 30) each; a
 #                    step of `make test`
+FUZZ_BUILD ?= build-fuzz
+BUILD_DIRS += $(FUZZ_BUILD)
+PACKAGES.fuzz-build = build fuzz
+PACKAGES.fuzz = build fuzz
+PACKAGES.fuzz-smoke = build fuzz
+TEST_STEPS += fuzz-smoke
+
 FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 600
 FUZZ_SMOKE_SECONDS ?= 30

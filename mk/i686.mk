@@ -8,6 +8,12 @@
 #                   qemu-i386 (CTest starts them through the emulator), then
 #                   the end-to-end tests of $(BUILD) against it; a step of
 #                   `make test`
+I686_BUILD ?= build-i686
+BUILD_DIRS += $(I686_BUILD)
+PACKAGES.i686 = build i686
+PACKAGES.i686-test = build test i686
+TEST_STEPS += i686-test
+
 QEMU_I386 ?= /usr/bin/qemu-i386
 GTEST_SOURCE ?= /usr/src/googletest
 # Unit tests that cannot hold under qemu-i386. A fault raised in the test's

@@ -8,6 +8,8 @@
 #                      then the numbers of decimals (default 1 3)
 PROVE_FIXED_FLAGS ?= -t $(JOBS)
 
+PACKAGES.prove-fixed = build test
+
 .PHONY: prove-fixed
 
 prove-fixed:

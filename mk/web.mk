@@ -1,6 +1,6 @@
 # The program as one offline web page (WebAssembly, built with Debian's
 # emscripten, tools/packages/web.txt): the sources with the web page's
-# platform (streams/platform_web.cc), the page's glue and face (web/).
+# system (system/system_web.cc), the page's glue and face (web/).
 #   make web       builds $(WEB_BUILD)/kestravoln.html and the unit test
 #                  program (GoogleTest built from /usr/src/googletest)
 #   make web-test  builds it and the normal build; runs the unit tests under

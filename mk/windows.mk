@@ -16,6 +16,17 @@
 # The console tests run the 64-bit .exe on a pseudo-terminal, some of them
 # under a small helper program, console_probe.exe, that looks at the
 # console's code pages before and after the run (tests/windows/).
+WIN64_BUILD ?= build-win64
+WIN32_BUILD ?= build-win32
+BUILD_DIRS += $(WIN64_BUILD) $(WIN32_BUILD)
+PACKAGES.windows-tools = windows
+PACKAGES.windows = build windows
+PACKAGES.windows-test = build test windows
+PACKAGES.wine-prefix = windows
+PACKAGES.windows-clean =
+TEST_STEPS += windows-test
+RELEASE_STEPS += windows-test
+
 WINE64 ?= /usr/lib/wine/wine64
 WINESERVER ?= $(dir $(WINE64))wineserver
 WINE_PREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
@@ -68,6 +79,9 @@ windows-test:
 	  KESTRAVOLN_CONSOLE_PROBE=$(CURDIR)/$(CONSOLE_PROBE) \
 	  KESTRAVOLN_PLATFORM=windows ./$(BUILD)/kestravoln_e2e_tests; \
 	  status=$$?; $(WINE_ENV) $(WINESERVER) -k; exit $$status
+
+# `make clean` stops the prefix's wine server first.
+clean: windows-clean
 
 windows-clean:
 	@if [ -d $(WINE_PREFIX) ] && [ -x $(WINESERVER) ]; then \

@@ -14,6 +14,13 @@ namespace kestravoln {
 // to the fault.
 int ListActiveCalls(void** calls, int capacity);
 
+// The same from inside a signal's handler, beginning instead at the frame
+// that the signal interrupted, with the address of the instruction it
+// stopped (for a fault, the faulting one): the handler's own calls and the
+// system's return path are left out. Where the walk meets no signal's
+// frame, the list is that of ListActiveCalls.
+int ListInterruptedCalls(void** calls, int capacity);
+
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_PROCESS_ACTIVE_CALLS_H_

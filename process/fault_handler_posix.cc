@@ -16,6 +16,7 @@ namespace {
 constexpr int kMaxCalls = 64;
 volatile sig_atomic_t handling = 0;
 
+// write() alone, not the shared helpers: a signal handler may make async-signal-safe calls only.
 void Put(std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
@@ -47,7 +48,8 @@ void OnFault(int signal_number) {
       break;
   }
   void* calls[kMaxCalls];
-  const int count = ListActiveCalls(calls, kMaxCalls);
+  // The list starts at the place of the fault, not in this handler.
+  const int count = ListInterruptedCalls(calls, kMaxCalls);
   WriteFaultReport(&Put, name, text, calls, count);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);

@@ -15,7 +15,7 @@
 // cannot name.
 //
 // Neither way passes through exit(), so the handler puts the console's
-// code pages back itself (see platform::PrepareConsole).
+// code pages back itself (see System::PrepareConsole).
 #include <windows.h>
 
 #include <csignal>
@@ -24,7 +24,7 @@
 
 #include "process/fault_handler.h"
 #include "process/fault_report.h"
-#include "streams/platform.h"
+#include "system/system.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -34,6 +34,7 @@ constexpr DWORD kMaxCalls = 62;  // the most CaptureStackBackTrace takes on old 
 volatile LONG handling = 0;
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 
+// WriteFile alone, not the shared helpers: a fault's handler may neither allocate nor lock.
 void Put(std::string_view text) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
@@ -97,13 +98,13 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* exception) {
   // Reported or not (a fault while reporting), the process ends now with
   // the exception code as its status. The console gets its code pages back
   // first, in case the report itself faults.
-  platform::RestoreConsole();
+  RestoreConsole();
   Report(name, text, exception->ExceptionRecord->ExceptionAddress);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void OnAbort(int signal_number) {
-  platform::RestoreConsole();
+  RestoreConsole();
   Report(texts::kSigabrtName, texts::kSigabrtText, nullptr);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);

@@ -6,15 +6,23 @@
 #include <string>
 
 #include "process/fault_handler.h"
-#include "streams/platform.h"
+#include "base/fill_in.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
 
+// The system of the run under way; its standard error takes the reports
+// (the process's own before RunProgram is called).
+System* run_system = nullptr;
+
 void WriteError(std::string_view text) {
-  platform::WriteStandardError(text.data(), text.size());
+  if (run_system != nullptr) {
+    run_system->WriteStandardError(text.data(), text.size());
+  } else {
+    WriteStandardError(text.data(), text.size());
+  }
 }
 
 // Writes `head`, `tail` and LF to standard error, as one piece when they fit
@@ -35,19 +43,19 @@ void WriteErrorLine(std::string_view head, std::string_view tail = {}) {
 
 // Start-up up to the console: nothing here allocates, and the fault handler
 // comes first.
-void StartProcess() {
+void StartProcess(System& system) {
   InstallFaultHandler();
   std::fenv_t environment;
   std::feholdexcept(&environment);
-  platform::PrepareConsole();
+  system.PrepareConsole();
 }
 
 // The console, the steps and every end but exhausted memory, which can
 // come from anywhere in here, the reports of the other ends included.
-ExitStatus RunAndEnd(RunSteps steps) {
+ExitStatus RunAndEnd(RunSteps steps, System& system) {
   try {
-    ConnectConsole();
-    return EndRun(steps());
+    ConnectConsole(system);
+    return EndRun(steps(system));
   } catch (const RunStop& stop) {
     return EndRun(kExitIncomplete, stop.where);
   } catch (const RuntimeFailure& failure) {
@@ -57,10 +65,11 @@ ExitStatus RunAndEnd(RunSteps steps) {
 
 }  // namespace
 
-int RunProgram(RunSteps steps) {
-  StartProcess();
+int RunProgram(RunSteps steps, System& system) {
+  run_system = &system;
+  StartProcess(system);
   try {
-    return RunAndEnd(steps);
+    return RunAndEnd(steps, system);
   } catch (const std::bad_alloc&) {
     return ReportMemoryExhausted();
   }
@@ -100,7 +109,7 @@ ExitStatus ReportRuntimeFailure(const RuntimeFailure& failure) {
 }
 
 ExitStatus ReportMemoryExhausted() noexcept {
-  WriteErrorLine(texts::kOperatingSystemError, platform::OutOfMemoryDescription());
+  WriteErrorLine(texts::kOperatingSystemError, OutOfMemoryDescription());
   WriteErrorLine(texts::kMemoryAllocationFailed);
   try {
     CloseAllStreams();

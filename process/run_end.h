@@ -18,33 +18,21 @@
 
 #include <string>
 
-#include "streams/runtime_failure.h"
+#include "base/run_ends.h"
+#include "system/system.h"
 
 namespace kestravoln {
 
-enum ExitStatus {
-  kExitNormal = 0,        // the run read all its data and ended normally
-  kExitNoMemory = 1,      // the system refused memory
-  kExitRuntimeError = 2,  // after a runtime error report
-  kExitIncomplete = 3,    // stopped on bad input: no complete result
-};
+// The program's steps, from the first text to the last wait, on the system
+// the run was started on: the exit status of a run that comes to its end.
+using RunSteps = ExitStatus (*)(System& system);
 
-// The stop the program decides itself on bad input (a mark-data name
-// without ".", a full table), raised where it is decided. Nothing more is
-// written; the run ends as EndRun(kExitIncomplete) ends it.
-struct RunStop {
-  Statement where;
-};
-[[noreturn]] inline void StopRun(Statement where = Statement()) { throw RunStop{where}; }
-
-// The program's steps, from the first text to the last wait: the exit
-// status of a run that comes to its end.
-using RunSteps = ExitStatus (*)();
-
-// Starts up (fault handler, floating-point traps off, the console), runs
-// `steps` and ends the run the way it went. Returns the exit status; only a
-// fatal fault ends the process before.
-int RunProgram(RunSteps steps);
+// Starts up (fault handler, floating-point traps off, the console of
+// `system`), runs `steps` and ends the run the way it went, its reports on
+// the standard error of `system`. Returns the exit status; only a fatal
+// fault ends the process before. The real system (RealSystem()) gives the
+// program; a twin in memory gives a whole run inside a test.
+int RunProgram(RunSteps steps, System& system);
 
 // Completes every open file and returns `status`. A result file whose held
 // bytes the system refuses ends with the runtime error report instead.

@@ -31,7 +31,8 @@ TEST(RuntimeFailureReport, LocusLineThenMessageLine) {
 
 struct ChildEnd {
   std::string err;
-  int status;  // exit status, or 128 + signal
+  int status;      // exit status, or 128 + signal
+  int signal = 0;  // the signal the process died by; 0 when it exited
 };
 
 // Runs `body` in a child process with standard error on a pipe.
@@ -56,6 +57,7 @@ ChildEnd InChild(Body body) {
   int status = 0;
   waitpid(pid, &status, 0);
   end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
   return end;
 }
 
@@ -77,7 +79,8 @@ TEST(FaultHandler, ReportsTheFaultAndTheCallsThenDiesByIt) {
       InstallFaultHandler();
       raise(c.signal_number);
     });
-    EXPECT_EQ(end.status, 128 + c.signal_number);
+    // Killed by the signal itself, not an exit with a status that looks so.
+    EXPECT_EQ(end.signal, c.signal_number) << "status " << end.status;
     const std::string head = std::string("\n") + c.line + "\n\nBacktrace for this error:\n";
     ASSERT_EQ(end.err.substr(0, head.size()), head);
     EXPECT_TRUE(std::regex_match(end.err.substr(head.size()),
@@ -157,7 +160,7 @@ TEST(FaultHandler, ListsTheCallsThatLedToTheFault) {
     void* marks[2] = {nullptr, nullptr};
     ASSERT_EQ(read(pipe_fds[0], marks, sizeof marks), static_cast<ssize_t>(sizeof marks));
     close(pipe_fds[0]);
-    EXPECT_EQ(end.status, 128 + signal_number) << end.err;
+    EXPECT_EQ(end.signal, signal_number) << "status " << end.status << "\n" << end.err;
     const std::vector<std::uintptr_t> calls = ListedCalls(end.err);
     const auto at = [&](void* address) {
       for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -168,6 +171,12 @@ TEST(FaultHandler, ListsTheCallsThatLedToTheFault) {
     const int middle = at(marks[0]), outer = at(marks[1]);
     EXPECT_GT(middle, 0) << end.err;
     EXPECT_EQ(outer, middle + 1) << end.err;
+    // A fault of the innermost call's own instruction is the first entry,
+    // before anything of the handler; a raised one passes through the C
+    // library's calls first.
+    if (signal_number == SIGILL || signal_number == SIGSEGV) {
+      EXPECT_EQ(middle, 1) << end.err;
+    }
   }
 }
 
@@ -188,10 +197,13 @@ TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
     const struct mallinfo2 before = mallinfo2();
     void* calls[64];
     const int count = ListActiveCalls(calls, 64);
+    const int from_interrupted = ListInterruptedCalls(calls, 64);
     const struct mallinfo2 after = mallinfo2();
-    if (count < 2 || before.uordblks != after.uordblks || before.hblkhd != after.hblkhd) {
-      std::fprintf(stderr, "%d calls; bytes in use %zu, then %zu; mapped %zu, then %zu\n",
-                   count, before.uordblks, after.uordblks, before.hblkhd, after.hblkhd);
+    if (count < 2 || from_interrupted < 2 || before.uordblks != after.uordblks ||
+        before.hblkhd != after.hblkhd) {
+      std::fprintf(stderr, "%d and %d calls; bytes in use %zu, then %zu; mapped %zu, then %zu\n",
+                   count, from_interrupted, before.uordblks, after.uordblks, before.hblkhd,
+                   after.hblkhd);
       _exit(1);
     }
     _exit(0);
@@ -202,7 +214,7 @@ TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
 
 TEST(RunEnd, ExhaustedMemoryWritesTwoLinesAndEndsWithOne) {
   const ChildEnd end = InChild([] {
-    ConnectConsole();
+    ConnectConsole(RealSystem());
     _exit(ReportMemoryExhausted());
   });
   EXPECT_EQ(end.status, 1);

@@ -5,7 +5,7 @@
 #include "freeform/free_form_reader.h"
 #include "layout/layout.h"
 #include "layout/statement.h"
-#include "process/run_end.h"
+#include "base/run_ends.h"
 #include "run/doubtful_records.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"

@@ -6,7 +6,7 @@
 
 #include "layout/statement.h"
 #include "matching/tables.h"
-#include "streams/name_field.h"
+#include "base/name_field.h"
 
 namespace kestravoln {
 

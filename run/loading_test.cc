@@ -22,6 +22,7 @@ namespace {
 class DataFile {
  public:
   explicit DataFile(const std::string& bytes) {
+    ConnectConsole(RealSystem());
     char name[] = "/tmp/kestravoln-loading-XXXXXX";
     const int fd = mkstemp(name);
     close(fd);

@@ -5,6 +5,6 @@
 
 namespace kestravoln {
 
-int Run() { return RunProgram(&RunSequence); }
+int Run() { return RunProgram(&RunSequence, RealSystem()); }
 
 }  // namespace kestravoln

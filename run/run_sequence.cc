@@ -18,11 +18,11 @@
 namespace kestravoln {
 namespace {
 
-// The tables and fields of the run; they live as long as the process.
-MarkTable marks;
-RosterTable roster;
-MarkIndex mark_index;
-NameField file_name;
+// The tables and fields of the run (run_sequence.h). They stay in static
+// storage, as the fixed tables want, rather than on the stack; RunSequence
+// empties them at its start, so that a process may hold one run after
+// another.
+RunTables tables;
 
 void ShowBannerAndFormat(RecordSink& console) {
   static const Layout banner[] = {
@@ -68,39 +68,44 @@ std::string DeriveResultName(NameField& field, int dot) {
   return name;
 }
 
-ExitStatus RunSequence() {
+ExitStatus RunSequence(System& system) {
   static const Layout mark_prompt(texts::kMarkDataPrompt);
   static const Layout announcement(texts::kResultAnnouncement);
-  static const Layout roster_prompt(texts::kRosterPrompt);
-  static const Layout closing(texts::kClosing);
+  static const Layout roster_prompt(texts::kRosterPrompt), closing(texts::kClosing);
+  tables = RunTables();
   StreamSink console(kConsoleOutput), result(kResultUnit);
   ShowBannerAndFormat(console);
   WriteLayout(console, mark_prompt);
-  ReadLine(file_name);
-  const int dot = DotPosition(file_name);
+  ReadLine(tables.file_name);
+  const int dot = DotPosition(tables.file_name);
   if (dot == 0) RefuseNameWithoutDot(console);
 
-  bool incomplete = LoadMarkRecords(file_name, marks, console) != Loaded::kToTheEnd;
-  const std::string result_name = DeriveResultName(file_name, dot);
+  bool incomplete = LoadMarkRecords(tables.file_name, tables.marks, console) != Loaded::kToTheEnd;
+  const std::string result_name = DeriveResultName(tables.file_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(console, announcement, {std::string_view(result_name)});
-  WriteResultHeader(ShiftJisOfLastLineRead(result_name), result);
+  WriteResultHeader(ShiftJisOfLastLineRead(result_name), LocalTimeOf(system), result);
 
   WriteLayout(console, roster_prompt);
-  ReadLine(file_name);
-  UseDefaultRosterUnlessDotted(file_name);
-  incomplete |= LoadRoster(file_name, roster, console) != Loaded::kToTheEnd;
+  ReadLine(tables.file_name);
+  UseDefaultRosterUnlessDotted(tables.file_name);
+  incomplete |= LoadRoster(tables.file_name, tables.roster, console) != Loaded::kToTheEnd;
 
-  mark_index.Build(marks);
-  ReportDuplicates(marks, mark_index, console, result);
-  MatchRoster(marks, mark_index, roster);
-  WriteRosterRows(roster, result);
-  ReportUnmatchedMarks(marks, console, result);
+  tables.mark_index.Build(tables.marks);
+  ReportDuplicates(tables.marks, tables.mark_index, console, result);
+  MatchRoster(tables.marks, tables.mark_index, tables.roster);
+  WriteRosterRows(tables.roster, result);
+  ReportUnmatchedMarks(tables.marks, console, result);
   CloseStream(kResultUnit);
 
   WriteLayout(console, closing);
   SkipLine();
   return incomplete ? kExitIncomplete : kExitNormal;
+}
+
+const std::tm* LocalTimeOf(System& system) {
+  static std::tm now;
+  return system.LocalTime(&now) ? &now : nullptr;
 }
 
 }  // namespace kestravoln

@@ -4,8 +4,13 @@
 
 #include <string>
 
-#include "streams/name_field.h"
+#include <ctime>
+
+#include "base/name_field.h"
+#include "matching/mark_index.h"
+#include "matching/tables.h"
 #include "process/run_end.h"
+#include "system/system.h"
 
 namespace kestravoln {
 
@@ -21,7 +26,21 @@ std::string DeriveResultName(NameField& field, int dot);
 // kExitNormal, or kExitIncomplete when a data file held a record that could
 // not be read. A stop the program decides raises RunStop, a failing stream
 // operation RuntimeFailure (see process/run_end.h for how they end the run).
-ExitStatus RunSequence();
+ExitStatus RunSequence(System& system);
+
+// The tables and fields of one run: the two tables, the index of the marks
+// by number and the field that takes the typed names. A run starts with
+// them empty.
+struct RunTables {
+  MarkTable marks;
+  RosterTable roster;
+  MarkIndex mark_index;
+  NameField file_name;
+};
+
+// The local time now, as `system` tells it; null when it cannot tell. The
+// time stays valid until the next call.
+const std::tm* LocalTimeOf(System& system);
 
 }  // namespace kestravoln
 

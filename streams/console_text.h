@@ -28,19 +28,6 @@ using ValueRuns = std::span<const ValueRun>;
 // out as it is); the texts are fixed, so that never happens.
 bool AppendForUtf8Terminal(std::string_view record, ValueRuns values, std::string& out);
 
-// Whether a terminal shows UTF-8 under the locale that terminal programs go
-// by: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
-// - None (all unset or empty), or the locale C or POSIX (also with an
-//   "@modifier"): yes. Terminals without a locale of their own (a remote
-//   session that passed none on, an empty environment, a container) show
-//   UTF-8 in practice.
-// - A locale with a character set (after the ".", up to a "@"): only for
-//   UTF-8 or utf8, in any case. A value that is UTF-8 by itself counts too.
-// - Any other locale without a character set (ja_JP, en_US): no; its
-//   character set is not UTF-8 (EUC-JP, ISO-8859-1).
-// Whether such a locale is installed does not matter. Null stands for unset.
-bool TerminalLocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_STREAMS_CONSOLE_TEXT_H_

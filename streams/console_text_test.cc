@@ -76,47 +76,6 @@ TEST(Utf8Terminal, ACharacterOutsideTheTableGoesAsItIs) {
   EXPECT_EQ(out, "x\x88\x9fy");
 }
 
-TEST(Utf8Terminal, WhichLocalesShowUtf8) {
-  const struct {
-    const char* lc_all;
-    const char* lc_ctype;
-    const char* lang;
-    bool utf8;
-  } cases[] = {
-      {nullptr, nullptr, "C.UTF-8", true},
-      {nullptr, nullptr, "ja_JP.UTF-8", true},  // installed or not
-      {nullptr, nullptr, "en_US.utf8", true},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
-      {nullptr, nullptr, "UTF-8", true},
-      {"", "", "C.UTF-8", true},  // empty counts as unset
-      {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS", true},
-      // No locale, or C or POSIX: a terminal shows UTF-8.
-      {nullptr, nullptr, nullptr, true},
-      {"", "", "", true},
-      {nullptr, nullptr, "C", true},
-      {nullptr, nullptr, "POSIX", true},
-      {nullptr, nullptr, "C@euro", true},
-      {"C", nullptr, "ja_JP.SJIS", true},  // LC_ALL wins
-      {nullptr, "POSIX", "ja_JP.eucJP", true},  // LC_CTYPE before LANG
-      // Another character set.
-      {"ja_JP.SJIS", "C.UTF-8", "C.UTF-8", false},
-      {nullptr, "ja_JP.eucJP", "C.UTF-8", false},
-      {nullptr, nullptr, "ja_JP.SJIS", false},
-      {nullptr, nullptr, "ja_JP.UTF-16", false},
-      {nullptr, nullptr, "C.ISO-8859-1", false},
-      {nullptr, nullptr, "ja_JP.", false},
-      // A locale without a character set other than C and POSIX.
-      {nullptr, nullptr, "ja_JP", false},
-      {"en_US", nullptr, "C.UTF-8", false},
-      {nullptr, nullptr, "c", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
-                 " " + (c.lang ? c.lang : "-"));
-    EXPECT_EQ(TerminalLocaleIsUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8);
-  }
-}
-
 // Sets LC_ALL, LC_CTYPE and LANG for the life of the object, and puts them
 // back.
 class Locale {
@@ -196,14 +155,14 @@ TEST(Utf8Terminal, ConsoleOutputOnATerminalOrAPipe) {
     }
     {
       Locale locale(c.lang);
-      ConnectConsoleTo(open("/dev/null", O_RDONLY), write_fd);
+      ConnectConsoleTo(RealSystem(), open("/dev/null", O_RDONLY), write_fd);
     }
     WriteRecord(kConsoleOutput, text + typed, runs);
     HoldRecord(kConsoleOutput, text);
     EXPECT_EQ(Drain(read_fd),
               c.utf8 ? "終了" + typed + "\r\n終了" : text + typed + "\r\n" + text);
     EXPECT_EQ(LastLineReadIsUtf8(), c.utf8);
-    ConnectConsoleTo(open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
+    ConnectConsoleTo(RealSystem(), open("/dev/null", O_RDONLY), open("/dev/null", O_WRONLY));
     close(read_fd);
     close(write_fd);
   }

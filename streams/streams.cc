@@ -1,3 +1,4 @@
+#include "base/fill_in.h"
 #include "streams/streams.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "streams/platform.h"
 #include "streams/shift_jis.h"
+#include "system/system.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -22,9 +23,9 @@ constexpr unsigned kUtf8CodePage = 65001;
 struct Connection {
   int unit = 0;
   std::string name;  // as shown: trailing blanks removed
-  platform::Handle handle = platform::kNoHandle;
-  platform::Access access = platform::Access::kReadWrite;
-  platform::FileIdentity identity;
+  Handle handle = kNoHandle;
+  Access access = Access::kReadWrite;
+  FileIdentity identity;
   bool console = false;
   // Standard output on a terminal that shows UTF-8: the program's own
   // texts go to it as UTF-8.
@@ -41,10 +42,13 @@ struct Connection {
   std::unique_ptr<ByteInput> input;
 };
 
+// The system the streams were connected on.
+System* the_system = nullptr;
+
 // Console input with its read-ahead: bytes typed or piped are consumed line
 // by line, and what one read took ahead stays for the next.
 struct ConsoleInput {
-  platform::Handle handle = platform::kNoHandle;
+  Handle handle = kNoHandle;
   std::array<char, kConsoleReadAhead> buffer;
   std::size_t next = 0;
   std::size_t end = 0;
@@ -53,9 +57,6 @@ struct ConsoleInput {
   // next belongs to that line end. Waiting for it there would keep a program
   // that typed the CR waiting for the prompt.
   bool after_cr = false;
-  // The code page of the names typed here, as of the last line read (see
-  // platform::TypedNameCodePage); 0 before the first.
-  unsigned name_code_page = 0;
 
   static constexpr int kEnd = -1;
 
@@ -63,7 +64,7 @@ struct ConsoleInput {
     if (next == end) {
       if (ended) return kEnd;
       const std::ptrdiff_t got =
-          platform::ReadSome(handle, buffer.data(), buffer.size());
+          the_system->Read(handle, buffer.data(), buffer.size());
       // A refused read counts as the end of input.
       if (got <= 0) {
         ended = true;
@@ -115,7 +116,7 @@ bool Flush(Connection& c, std::string* error) {
   if (c.used == 0) return true;
   const std::size_t size = c.used;
   c.used = 0;
-  return platform::WriteAll(c.handle, c.block.get(), size, error) || c.console;
+  return the_system->Write(c.handle, c.block.get(), size, error) || c.console;
 }
 
 void Deliver(Connection& c, std::string_view bytes, Statement where) {
@@ -125,7 +126,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
     if (!Flush(c, &error)) Fail(c, error, where);
   }
   if (bytes.size() >= c.block_size) {
-    if (!platform::WriteAll(c.handle, bytes.data(), bytes.size(), &error) &&
+    if (!the_system->Write(c.handle, bytes.data(), bytes.size(), &error) &&
         !c.console) {
       Fail(c, error, where);
     }
@@ -139,7 +140,7 @@ void Put(int unit, std::string_view bytes, ValueRuns values, bool end_record,
          Statement where) {
   Connection* c = Find(unit);
   if (c == nullptr) return;
-  if (c->access == platform::Access::kRead) {
+  if (c->access == Access::kRead) {
     Fail(*c, std::string(texts::kCannotWriteReadOnly), where);
   }
   const std::size_t total = bytes.size() + (end_record ? kRecordEnding.size() : 0);
@@ -159,21 +160,21 @@ void Put(int unit, std::string_view bytes, ValueRuns values, bool end_record,
   }
   if (end_record) c->record.append(kRecordEnding);
   std::string error;
-  if (!platform::WriteAll(c->handle, c->record.data(), c->record.size(),
+  if (!the_system->Write(c->handle, c->record.data(), c->record.size(),
                           &error) &&
       !c->console) {
     Fail(*c, error, where);
   }
 }
 
-std::string OpenFailureMessage(const platform::OpenResult& result,
+std::string OpenFailureMessage(const OpenResult& result,
                                std::string_view name) {
   switch (result.error) {
-    case platform::OpenError::kMissing:
+    case OpenError::kMissing:
       return FillIn(texts::kFileDoesNotExist, name);
-    case platform::OpenError::kDenied:
+    case OpenError::kDenied:
       return FillIn(texts::kPermissionDenied, name);
-    case platform::OpenError::kIsDirectory:
+    case OpenError::kIsDirectory:
       return FillIn(texts::kIsADirectory, name);
     default:
       return result.description;
@@ -187,18 +188,18 @@ void GiveBlock(Connection& c) {
 
 std::ptrdiff_t FillFromHandle(void* context, char* buffer, std::size_t capacity) {
   const auto* c = static_cast<const Connection*>(context);
-  return platform::ReadSome(c->handle, buffer, capacity);
+  return the_system->Read(c->handle, buffer, capacity);
 }
 
-void ConnectConsoleOutput(platform::Handle output) {
+void ConnectConsoleOutput(Handle output) {
   auto out = std::make_unique<Connection>();
   out->unit = kConsoleOutput;
   out->name = texts::kStdoutName;
   out->handle = output;
-  out->access = platform::Access::kWrite;
+  out->access = Access::kWrite;
   out->console = true;
-  out->buffered = platform::IsRegularFile(output);
-  out->utf8_terminal = !out->buffered && platform::ShowsUtf8(output);
+  out->buffered = the_system->FactsOf(output).regular;
+  out->utf8_terminal = !out->buffered && the_system->ShowsUtf8(output);
   if (out->buffered) GiveBlock(*out);
   connections[kConsoleOutput] = std::move(out);
 }
@@ -211,11 +212,12 @@ std::string_view TrimTrailingBlanks(std::string_view bytes) {
                                         : bytes.substr(0, last + 1);
 }
 
-void ConnectConsole() {
-  ConnectConsoleTo(platform::StandardInput(), platform::StandardOutput());
+void ConnectConsole(System& system) {
+  ConnectConsoleTo(system, system.StandardInput(), system.StandardOutput());
 }
 
-void ConnectConsoleTo(platform::Handle input, platform::Handle output) {
+void ConnectConsoleTo(System& system, Handle input, Handle output) {
+  the_system = &system;
   connections = {};
   console_input = ConsoleInput();
   console_input.handle = input;
@@ -223,7 +225,7 @@ void ConnectConsoleTo(platform::Handle input, platform::Handle output) {
   in->unit = kConsoleInput;
   in->name = texts::kStdinName;
   in->handle = console_input.handle;
-  in->access = platform::Access::kRead;
+  in->access = Access::kRead;
   in->console = true;
   connections[kConsoleInput] = std::move(in);
   ConnectConsoleOutput(output);
@@ -235,8 +237,8 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
   // Every name the program opens was typed at the console or is made of a
   // typed one and letters of its own (the result file), or is the default
   // roster name in ASCII: it is read in the code page of the typed lines.
-  const unsigned code_page = console_input.name_code_page;
-  const platform::FileIdentity identity = platform::IdentityOfName(shown, code_page);
+  const unsigned code_page = TypedNameCodePage();
+  const FileIdentity identity = the_system->IdentityOfName(shown, code_page);
   for (const auto& other : connections) {
     if (other == nullptr || other->console || other->unit == unit) continue;
     const bool same = identity.known && other->identity.known
@@ -247,35 +249,42 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
     }
   }
 
-  using platform::Access;
-  using platform::OpenError;
-  const bool create = status == OpenStatus::kUnknown;
+    const bool create = status == OpenStatus::kUnknown;
   Access access = Access::kReadWrite;
-  platform::OpenResult opened = platform::OpenFile(shown, code_page, access, create);
+  OpenResult opened = the_system->Open(shown, code_page, access, create);
   if (opened.error == OpenError::kDenied ||
       opened.error == OpenError::kReadOnlyFs) {
     access = Access::kRead;
-    opened = platform::OpenFile(shown, code_page, access, create);
+    opened = the_system->Open(shown, code_page, access, create);
     if (opened.error == OpenError::kDenied) {
       access = Access::kWrite;
-      opened = platform::OpenFile(shown, code_page, access, create);
+      opened = the_system->Open(shown, code_page, access, create);
     }
   }
   if (opened.error != OpenError::kNone) {
     throw RuntimeFailure(unit, "", OpenFailureMessage(opened, shown), where);
   }
 
-  auto c = std::make_unique<Connection>();
-  c->unit = unit;
-  c->name = shown;
-  c->handle = opened.handle;
-  c->access = access;
-  c->identity = platform::IdentityOf(opened.handle);
-  c->buffered = platform::IsRegularFile(opened.handle);
-  c->tail_mark = platform::FileSize(opened.handle) > 0;
-  if (c->buffered && access != Access::kRead) GiveBlock(*c);
-  if (access != Access::kWrite) {
-    c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
+  // Memory refused from here on releases the file before it goes up: no
+  // handle is left that no stream holds.
+  std::unique_ptr<Connection> c;
+  try {
+    c = std::make_unique<Connection>();
+    c->unit = unit;
+    c->name = shown;
+    c->handle = opened.handle;
+    c->access = access;
+    const FileFacts facts = the_system->FactsOf(opened.handle);
+    c->identity = facts.identity;
+    c->buffered = facts.regular;
+    c->tail_mark = facts.size > 0;
+    if (c->buffered && access != Access::kRead) GiveBlock(*c);
+    if (access != Access::kWrite) {
+      c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
+    }
+  } catch (const std::bad_alloc&) {
+    the_system->Close(opened.handle, nullptr);
+    throw;
   }
   connections[unit] = std::move(c);
 }
@@ -286,7 +295,7 @@ void CloseStream(int unit, Statement where) {
   std::string error;
   bool ok = Flush(*c, &error);
   std::string close_error;
-  if (!platform::Close(c->handle, &close_error) && ok) {
+  if (!the_system->Close(c->handle, &close_error) && ok) {
     ok = false;
     error = close_error;
   }
@@ -314,7 +323,7 @@ void EndOutputStatement(int unit, Statement where) {
   Connection* c = Find(unit);
   if (c == nullptr || !c->tail_mark) return;
   std::string error;
-  if (!Flush(*c, &error) || !platform::Truncate(c->handle, c->position, &error)) {
+  if (!Flush(*c, &error) || !the_system->Cut(c->handle, c->position, &error)) {
     Fail(*c, error, where);
   }
   c->tail_mark = false;
@@ -322,7 +331,6 @@ void EndOutputStatement(int unit, Statement where) {
 
 void ReadLine(NameField& field, Statement where) {
   field.bytes.fill(' ');
-  console_input.name_code_page = platform::TypedNameCodePage(console_input.handle);
   console_input.ConsumeLineFeedAfterCr();
   std::size_t taken = 0;
   bool any = false;
@@ -360,8 +368,12 @@ void SkipLine(Statement where) {
   }
 }
 
+unsigned TypedNameCodePage() {
+  return the_system->TypedNameCodePage(console_input.handle);
+}
+
 bool LastLineReadIsUtf8() {
-  if (console_input.name_code_page == kUtf8CodePage) return true;
+  if (TypedNameCodePage() == kUtf8CodePage) return true;
   const Connection* out = Find(kConsoleOutput);
   return out != nullptr && out->utf8_terminal;
 }

@@ -15,9 +15,9 @@
 
 #include "streams/byte_input.h"
 #include "streams/console_text.h"
-#include "streams/name_field.h"
-#include "streams/platform.h"
-#include "streams/runtime_failure.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
+#include "system/system.h"
 
 namespace kestravoln {
 
@@ -31,11 +31,13 @@ enum UnitNumber : int {
 
 enum class OpenStatus { kOld, kUnknown };
 
-// Connects streams 5 and 6 to standard input and output. Called once at
-// start-up, and again by tests to start afresh.
-void ConnectConsole();
-// The same with other objects in place of standard input and output.
-void ConnectConsoleTo(platform::Handle input_handle, platform::Handle output_handle);
+// Connects streams 5 and 6 to standard input and output of `system`, on
+// which every stream then reaches its file. Called once at start-up, and
+// again by tests to start afresh.
+void ConnectConsole(System& system);
+// The same with other objects of `system` in place of standard input and
+// output.
+void ConnectConsoleTo(System& system, Handle input_handle, Handle output_handle);
 
 // Connects `unit` to the file `name` (trailing blanks removed). kOld needs an
 // existing file, kUnknown creates a missing one. Access is read and write,
@@ -68,10 +70,15 @@ void EndOutputStatement(int unit, Statement where = Statement());
 void ReadLine(NameField& field, Statement where = Statement());
 // Consumes one line of stream 5, up to and including its LF.
 void SkipLine(Statement where = Statement());
+// The code page of the names typed at the console, as the console answers
+// now (System::TypedNameCodePage): every name the program opens was typed
+// there or is made of a typed one and letters of its own, or is the
+// default roster name in ASCII.
+unsigned TypedNameCodePage();
 // Whether the bytes of the last line ReadLine took are UTF-8: so while
 // standard output is a terminal that shows UTF-8 (the typed bytes are then
 // the terminal's), and on a Windows console whose input code page was UTF-8
-// (65001) when the line was read. Otherwise they are taken as they came,
+// (65001). Otherwise they are taken as they came,
 // which for a name means Shift_JIS.
 bool LastLineReadIsUtf8();
 // `bytes` from the last line ReadLine took (such as a name made of it) in

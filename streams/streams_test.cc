@@ -51,7 +51,7 @@ class ScratchDir {
 // Connects the console input to `typed`.
 void TypeIn(ScratchDir& dir, const std::string& typed) {
   const int fd = open(dir.Put("stdin", typed).c_str(), O_RDONLY);
-  ConnectConsoleTo(fd, open("/dev/null", O_WRONLY));
+  ConnectConsoleTo(RealSystem(), fd, open("/dev/null", O_WRONLY));
 }
 
 std::string Field(const std::string& start) {
@@ -100,7 +100,7 @@ TEST(ReadLine, TakesOneLineIntoTheField) {
 TEST(ReadLine, ALineEndedByCrDoesNotWaitForTheNextByte) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  ConnectConsoleTo(fds[0], open("/dev/null", O_WRONLY));
+  ConnectConsoleTo(RealSystem(), fds[0], open("/dev/null", O_WRONLY));
   ASSERT_EQ(write(fds[1], "data.txt\r", 9), 9);
   NameField field;
   ReadLine(field);  // returns while the writer is still there, silent
@@ -133,7 +133,7 @@ TEST(OpenStream, FailuresCarryTheirMessages) {
   const std::string file = dir.Put("x.txt", "1\n");
   const std::string folder = dir.Path("sub");
   mkdir(folder.c_str(), 0755);
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   const std::string missing = dir.Path("none.txt");
   EXPECT_EQ(FailureOf([&] { OpenStream(kRosterUnit, missing + "   ", OpenStatus::kOld); }),
             "3 '' File '" + missing + "' does not exist");
@@ -156,7 +156,7 @@ TEST(OpenStream, FailuresCarryTheirMessages) {
 TEST(OpenStream, TrailingBlanksAreNotPartOfTheName) {
   ScratchDir dir;
   const std::string file = dir.Put("x.txt", "12\n");
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kMarkDataUnit, file + std::string(20, ' '), OpenStatus::kOld);
   ByteInput* input = InputOf(kMarkDataUnit);
   ASSERT_NE(input, nullptr);
@@ -167,7 +167,7 @@ TEST(OpenStream, TrailingBlanksAreNotPartOfTheName) {
 TEST(FileOutput, AnOldFileIsCutBehindTheFirstStatement) {
   ScratchDir dir;
   const std::string file = dir.Put("r.csv", std::string(10000, 'o'));
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kResultUnit, file, OpenStatus::kUnknown);
   WriteRecord(kResultUnit, "first");
   EXPECT_EQ(ScratchDir::Read(file).size(), 10000u) << "cut only at the statement's end";
@@ -182,7 +182,7 @@ TEST(FileOutput, AnOldFileIsCutBehindTheFirstStatement) {
 TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
   ScratchDir dir;
   const std::string file = dir.Path("big.csv");
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kResultUnit, file, OpenStatus::kUnknown);
   std::string expected;
   const std::string wide(70000, 'w');  // wider than a block
@@ -201,7 +201,7 @@ TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
 TEST(FileOutput, EmptyPiecesWithoutStorage) {
   ScratchDir dir;
   const std::string file = dir.Path("empty.csv");
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kResultUnit, file, OpenStatus::kUnknown);
   WriteRecord(kResultUnit, std::string_view());
   HoldRecord(kResultUnit, std::string_view());
@@ -211,7 +211,7 @@ TEST(FileOutput, EmptyPiecesWithoutStorage) {
 }
 
 TEST(FileOutput, ADiskThatRefusesTheBytesEndsTheRun) {
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kResultUnit, "/dev/full", OpenStatus::kUnknown);
   EXPECT_EQ(FailureOf([] { WriteRecord(kResultUnit, "x"); }),
             "2 '/dev/full' No space left on device");
@@ -221,7 +221,7 @@ TEST(FileOutput, ADiskThatRefusesTheBytesEndsTheRun) {
 TEST(CloseAllStreams, ClosesEveryFileAndReportsTheFirstRefusal) {
   ScratchDir dir;
   const std::string file = dir.Path("r.csv");
-  ConnectConsole();
+  ConnectConsole(RealSystem());
   OpenStream(kResultUnit, file, OpenStatus::kUnknown);
   WriteRecord(kResultUnit, "kept");
   EXPECT_FALSE(CloseAllStreams().has_value());

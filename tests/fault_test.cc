@@ -1,7 +1,8 @@
 // The fault report of the real program, built and linked as it is shipped:
 // each of the four faults that its handler takes arrives while the program
-// waits at its first prompt, and the report lists the calls that led to the
-// wait, through the program's own code.
+// waits at its first prompt; the report lists the calls that led to the
+// wait, from the read it waited in through the program's own code, and the
+// process then dies by the signal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,17 +44,23 @@ std::vector<std::pair<std::uintptr_t, std::uintptr_t>> CodeOf(pid_t pid,
   return ranges;
 }
 
-// True once process `pid` waits in a read of its standard input.
-bool WaitsForInput(pid_t pid) {
+// The instruction address at which process `pid` waits in a read of its
+// standard input; 0 while it does not.
+std::uintptr_t WaitsForInputAt(pid_t pid) {
+  // The system call's number, its six arguments, the stack pointer and the
+  // instruction address.
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number, first_argument;
-  syscall >> number >> first_argument;
-  return number == "0" && first_argument == "0x0";
+  std::string fields[9];
+  for (std::string& field : fields) syscall >> field;
+  if (!syscall || fields[0] != "0" || fields[1] != "0x0") return 0;
+  return std::stoull(fields[8], nullptr, 16);
 }
 
 struct FaultEnd {
   std::string err;
   int status = -1;  // exit status, or 128 + signal
+  int signal = 0;   // the signal the process died by; 0 when it exited
+  std::uintptr_t waited_at = 0;  // where it waited when the signal came
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> code;
 };
 
@@ -89,12 +96,11 @@ FaultEnd FaultWhileWaiting(int signal_number) {
   close(input[0]);
   close(error[1]);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool waiting = false;
-  while (!(waiting = WaitsForInput(pid)) && std::chrono::steady_clock::now() < give_up &&
-         waitpid(pid, nullptr, WNOHANG) == 0) {
+  while ((end.waited_at = WaitsForInputAt(pid)) == 0 &&
+         std::chrono::steady_clock::now() < give_up && waitpid(pid, nullptr, WNOHANG) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (waiting) {
+  if (end.waited_at != 0) {
     end.code = CodeOf(pid, resolved);
     kill(pid, signal_number);
   } else {
@@ -110,6 +116,7 @@ FaultEnd FaultWhileWaiting(int signal_number) {
   int status = 0;
   waitpid(pid, &status, 0);
   end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
   return end;
 }
 
@@ -131,7 +138,9 @@ TEST(FaultReport, ListsTheCallsThatLedToTheWaitForInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const FaultEnd end = FaultWhileWaiting(c.signal_number);
-    EXPECT_EQ(end.status, 128 + c.signal_number);
+    // The process dies by the signal itself, not by an exit whose status
+    // looks like it.
+    EXPECT_EQ(end.signal, c.signal_number) << "status " << end.status;
     const std::string head = std::string("\n") + c.line + "\n\nBacktrace for this error:\n";
     ASSERT_EQ(end.err.substr(0, head.size()), head);
     const std::string list = end.err.substr(head.size());
@@ -143,8 +152,15 @@ TEST(FaultReport, ListsTheCallsThatLedToTheWaitForInput) {
          ++it, ++expected) {
       ASSERT_EQ((*it)[1].str(), std::to_string(expected)) << end.err;
     }
-    // The calls between the handler and the wait run through the program's
-    // start, its run sequence and the line input; several of them lie in the
+    // The first call is the place the signal came to: the read the program
+    // waited in, not a call of the handler.
+    static const std::regex first("#0  0x([0-9a-f]+)\n");
+    std::smatch first_call;
+    ASSERT_TRUE(std::regex_search(list, first_call, first)) << end.err;
+    EXPECT_EQ(std::stoull(first_call[1].str(), nullptr, 16), end.waited_at)
+        << std::hex << "waited at 0x" << end.waited_at << "\n" << end.err;
+    // The calls that led to the wait run through the program's start, its
+    // run sequence and the line input; several of them lie in the
     // program's own code, whatever library holds the read itself.
     int calls = 0, own = 0;
     static const std::regex address("0x([0-9a-f]+)");

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <iconv.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -325,6 +326,13 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
                          static_cast<rlim_t>(options.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
     }
+    if (options.file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+      signal(SIGXFSZ, SIG_IGN);
+    }
+    if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
     execv(command[0], const_cast<char* const*>(command.data()));
     _exit(options.unprivileged ? 121 : 122);
   }

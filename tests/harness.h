@@ -48,6 +48,12 @@ struct RunOptions {
   bool unprivileged = false;
   // The program's address space limited to this many bytes (0: no limit).
   long address_space_limit = 0;
+  // The files the program writes limited to this many bytes (0: no limit),
+  // with SIGXFSZ ignored: a write beyond it is refused (EFBIG), even to
+  // root.
+  long file_size_limit = 0;
+  // The program's file-mode creation mask (-1: the test process's).
+  int umask = -1;
 };
 
 class Sandbox {

@@ -129,6 +129,51 @@ TEST(Hostile, ConsoleThatRefusesOutputDoesNotChangeTheRun) {
   }
 }
 
+// Standard output on a regular file, which the console fills a block of
+// 64 KiB at a time, that takes 32 KiB and refuses the rest (the file-size
+// limit refuses writes even to root): the run goes on as with a pipe whose
+// reader has gone, and ends as it would have. A thousand mark records whose
+// scores stand on the next line give over 64 KiB of console lines about
+// them but a result file of some 15 KiB, which the limit lets through.
+TEST(Hostile, RegularFileThatRefusesConsoleOutputDoesNotChangeTheRun) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the file-size limit is the Linux system's, and would hold the loader's "
+                    "own files too";
+  }
+  constexpr std::size_t kLimit = 32 * 1024;
+  std::string data;
+  for (int i = 0; i < 1000; ++i) {
+    data += std::to_string(10000 + i) + "\r\n" + std::to_string(i) + ".5\r\n";
+  }
+  const struct {
+    const char* what;
+    const char* input;
+    int status;
+  } cases[] = {
+      {"to its end, with the status of the records", "data.txt\n\n\n", 3},
+      {"to a runtime error", "data.txt\nnone.txt\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.Write("data.txt", data);
+    box.Write("meibo.txt", kRoster);
+    const RunResult normal = box.Run(c.input);
+    ASSERT_EQ(normal.status, c.status) << normal.err;
+    ASSERT_GT(normal.out.size(), 64 * 1024u);
+    ASSERT_LT(normal.File("data.MATCH.csv").value_or("").size(), kLimit);
+    ASSERT_LT(normal.err.size(), kLimit);
+    const std::string result = WithoutDate(normal.File("data.MATCH.csv").value_or(""));
+    ASSERT_EQ(std::remove(box.Path("data.MATCH.csv").c_str()), 0);
+
+    const RunResult run = box.Run(c.input, {.file_size_limit = static_cast<long>(kLimit)});
+    EXPECT_EQ(run.status, normal.status);
+    EXPECT_EQ(run.err, normal.err);
+    EXPECT_EQ(WithoutDate(run.File("data.MATCH.csv").value_or("")), result);
+    EXPECT_EQ(run.out, normal.out.substr(0, kLimit));
+  }
+}
+
 TEST(Hostile, ClosedStandardErrorStillEndsWithTheFailureStatus) {
   Sandbox box;
   box.Write("data.txt", kData);

@@ -3,9 +3,10 @@
 # that Makefile and mk/*.mk declare .PHONY has its row (a row begins
 # "| `make NAME` |"), every row names such a target, and the second column of
 # a row names exactly the package lists that the target installs (its
-# PACKAGES.NAME in the Makefile; "—" for none), each a file
-# tools/packages/NAME.txt. And every make variable that names a folder
-# build or build-* has it in BUILD_DIRS, the folders `make clean` removes.
+# PACKAGES.NAME in the make files; "—" for none), each a file
+# tools/packages/NAME.txt. Every make variable that names a folder build or
+# build-* has it in BUILD_DIRS, the folders `make clean` removes, and every
+# step of TEST_STEPS and RELEASE_STEPS is such a target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 readme=${1:-$root/README.md}
@@ -53,6 +54,12 @@ done
 removed=$(make_value BUILD_DIRS | words)
 for folder in $(make_db | sed -n 's/^[A-Za-z0-9_]* :*= \(build\(-[A-Za-z0-9_-]*\)\{0,1\}\)$/\1/p' | words); do
   grep -qx -- "$folder" <<<"$removed" || fail "make clean leaves $folder/: it is not in BUILD_DIRS"
+done
+
+for sequence in TEST_STEPS RELEASE_STEPS; do
+  for step in $(make_value $sequence); do
+    grep -qx -- "$step" <<<"$targets" || fail "$sequence names $step, which is no target"
+  done
 done
 
 if [ "$failures" -ne 0 ]; then

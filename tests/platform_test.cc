@@ -1,8 +1,10 @@
 // What the platform decides, driven through the real program: how standard
-// input ends, and when two names designate the same file. The Windows build
+// input ends, when two names designate the same file, and the mode of a
+// file the program creates. The Windows build
 // (KESTRAVOLN_PLATFORM=windows) reads standard input in text mode, where a
 // Ctrl-Z byte ends it, and knows files by volume and file index, with names
 // that ignore case; elsewhere Ctrl-Z is an ordinary byte.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "gtest/gtest.h"
@@ -81,6 +83,23 @@ TEST(Platform, TheResultFileUnderAnotherName) {
     if (run.status == 2) {
       EXPECT_NE(run.err.find("(unit = 3, file = '')\n"), std::string::npos) << run.err;
     }
+  }
+}
+
+TEST(Platform, TheResultFileTakesTheModeTheUmaskLeavesOfReadAndWriteForAll) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no mode bits";
+  for (const int mask : {022, 077, 0, 027}) {
+    SCOPED_TRACE("umask 0" + std::to_string(mask / 64) + std::to_string(mask / 8 % 8) +
+                 std::to_string(mask % 8));
+    Sandbox box;
+    box.Write("data.txt", kData);
+    box.Write("meibo.txt", kRoster);
+    const RunResult run = box.Run("data.txt\n\n\n", {.umask = mask});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat st;
+    ASSERT_EQ(stat(box.Path("data.MATCH.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~static_cast<unsigned>(mask))
+        << std::oct << "mode 0" << (st.st_mode & 07777);
   }
 }
 

@@ -1,4 +1,4 @@
-// The page's side of the program's platform (streams/platform_web.cc): one
+// The page's side of the program's system (system/system_web.cc): one
 // run of the program, a fresh instance of its module each time. The same
 // glue serves the page and the tests under node.
 //   runKestravoln(factory, wasm, {files, output, input, fileClosed})

@@ -1,4 +1,4 @@
-#include "streams/number_conversions.h"
+#include "base/number_conversions.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "streams/runtime_failure.h"
+#include "base/fill_in.h"
 
 namespace kestravoln {
 

@@ -1,4 +1,4 @@
-// The platform calls on Windows, through the system API alone.
+// The system on Windows, through the system API alone.
 //
 // - A name typed at a console arrives in the console's input code page (932
 //   while the run lasts, see PrepareConsole): it goes to the wide file
@@ -25,9 +25,9 @@
 #include <cstring>
 #include <string>
 
-#include "streams/platform.h"
+#include "system/system.h"
 
-namespace kestravoln::platform {
+namespace kestravoln {
 namespace {
 
 constexpr char kCtrlZ = 0x1a;
@@ -237,9 +237,10 @@ void UseJapaneseCodePage() {
   }
 }
 
-}  // namespace
+bool IsDirectory(Handle handle);
+Handle StandardInputHandle();
 
-unsigned TypedNameCodePage(Handle input) {
+unsigned TypedNameCodePageOf(Handle input) {
   DWORD mode = 0;
   if (!::GetConsoleMode(AsHandle(input), &mode)) return 0;
   return ::GetConsoleCP();
@@ -280,7 +281,7 @@ OpenResult OpenFile(const std::string& bytes, unsigned code_page, Access access,
   return result;
 }
 
-FileIdentity IdentityOfName(const std::string& bytes, unsigned code_page) {
+FileIdentity IdentityOfNamed(const std::string& bytes, unsigned code_page) {
   // No access is asked for: the identity is read even from a file that
   // another program holds.
   const HANDLE handle = SystemName(bytes, code_page)
@@ -292,10 +293,7 @@ FileIdentity IdentityOfName(const std::string& bytes, unsigned code_page) {
   return id;
 }
 
-FileIdentity IdentityOf(Handle handle) { return IdentityOfHandle(AsHandle(handle)); }
 
-// The console shows the program's code page itself.
-bool ShowsUtf8(Handle) { return false; }
 
 bool IsRegularFile(Handle handle) {
   return ::GetFileType(AsHandle(handle)) == FILE_TYPE_DISK && !IsDirectory(handle);
@@ -314,7 +312,7 @@ std::int64_t FileSize(Handle handle) {
 }
 
 std::ptrdiff_t ReadSome(Handle handle, char* buffer, std::size_t capacity) {
-  if (handle == StandardInput()) {
+  if (handle == StandardInputHandle()) {
     return standard_input.Read(AsHandle(handle), buffer, capacity);
   }
   return ReadRaw(AsHandle(handle), buffer, capacity);
@@ -350,14 +348,76 @@ bool Truncate(Handle handle, std::int64_t length, std::string* error) {
   return false;
 }
 
-bool Close(Handle handle, std::string* error) {
+bool CloseHandleOf(Handle handle, std::string* error) {
   if (::CloseHandle(AsHandle(handle))) return true;
   if (error != nullptr) *error = Describe(::GetLastError());
   return false;
 }
 
-Handle StandardInput() { return FromHandle(::GetStdHandle(STD_INPUT_HANDLE)); }
-Handle StandardOutput() { return FromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+Handle StandardInputHandle() { return FromHandle(::GetStdHandle(STD_INPUT_HANDLE)); }
+Handle StandardOutputHandle() { return FromHandle(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+void PrepareConsoleNow() {
+  // A name on a drive without a medium gets the system's error, not a
+  // dialog box that waits for someone to insert a disk. A console reader
+  // that went away needs nothing: Windows has no signal for it, and the
+  // failed write is dropped by the streams.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  UseJapaneseCodePage();
+}
+
+
+class WindowsSystem final : public System {
+ public:
+  constexpr WindowsSystem() = default;
+
+  OpenResult Open(const std::string& name, unsigned code_page, Access access,
+                  bool create) override {
+    return OpenFile(name, code_page, access, create);
+  }
+  FileIdentity IdentityOfName(const std::string& name, unsigned code_page) override {
+    return IdentityOfNamed(name, code_page);
+  }
+  FileFacts FactsOf(Handle handle) override {
+    FileFacts facts;
+    facts.identity = IdentityOfHandle(AsHandle(handle));
+    facts.regular = IsRegularFile(handle);
+    facts.size = FileSize(handle);
+    return facts;
+  }
+  std::ptrdiff_t Read(Handle handle, char* buffer, std::size_t capacity) override {
+    return ReadSome(handle, buffer, capacity);
+  }
+  bool Write(Handle handle, const char* bytes, std::size_t size, std::string* error) override {
+    return WriteAll(handle, bytes, size, error);
+  }
+  bool Cut(Handle handle, std::int64_t length, std::string* error) override {
+    return Truncate(handle, length, error);
+  }
+  bool Close(Handle handle, std::string* error) override { return CloseHandleOf(handle, error); }
+  Handle StandardInput() override { return StandardInputHandle(); }
+  Handle StandardOutput() override { return StandardOutputHandle(); }
+  void WriteStandardError(const char* bytes, std::size_t size) override {
+    kestravoln::WriteStandardError(bytes, size);
+  }
+  void PrepareConsole() override { PrepareConsoleNow(); }
+  // The console shows the program's code page itself.
+  bool ShowsUtf8(Handle) override { return false; }
+  unsigned TypedNameCodePage(Handle input) override { return TypedNameCodePageOf(input); }
+  bool LocalTime(std::tm* now) override {
+    const std::time_t seconds = std::time(nullptr);
+    const std::tm* local = std::localtime(&seconds);
+    if (local == nullptr) return false;
+    *now = *local;
+    return true;
+  }
+};
+
+constinit WindowsSystem real_system;
+
+}  // namespace
+
+System& RealSystem() { return real_system; }
 
 void WriteStandardError(const char* bytes, std::size_t size) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -372,15 +432,6 @@ std::string_view OutOfMemoryDescription() {
   return std::string_view(text, length);
 }
 
-void PrepareConsole() {
-  // A name on a drive without a medium gets the system's error, not a
-  // dialog box that waits for someone to insert a disk. A console reader
-  // that went away needs nothing: Windows has no signal for it, and the
-  // failed write is dropped by the streams.
-  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  UseJapaneseCodePage();
-}
-
 void RestoreConsole() {
   // Each code page goes back once, whichever end comes first: the handler of
   // an interrupt runs on a thread of its own.
@@ -392,4 +443,4 @@ void RestoreConsole() {
   }
 }
 
-}  // namespace kestravoln::platform
+}  // namespace kestravoln

@@ -8,8 +8,8 @@
 // conversions do. The stand-ins are inline and compiled only where used; the
 // unit test compares them with the library's conversions wherever both
 // exist (number_conversions_test.cc).
-#ifndef KESTRAVOLN_STREAMS_NUMBER_CONVERSIONS_H_
-#define KESTRAVOLN_STREAMS_NUMBER_CONVERSIONS_H_
+#ifndef KESTRAVOLN_BASE_NUMBER_CONVERSIONS_H_
+#define KESTRAVOLN_BASE_NUMBER_CONVERSIONS_H_
 
 #include <version>
 
@@ -111,4 +111,4 @@ inline std::from_chars_result FloatFromChars(const char* first, const char* last
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_NUMBER_CONVERSIONS_H_
+#endif  // KESTRAVOLN_BASE_NUMBER_CONVERSIONS_H_

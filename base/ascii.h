@@ -1,8 +1,8 @@
 // ASCII classes of single bytes, as the layout strings and the data files
 // use them. A byte above 127 (a byte of a Shift_JIS character) and the
 // end-of-input mark are in none.
-#ifndef KESTRAVOLN_STREAMS_ASCII_H_
-#define KESTRAVOLN_STREAMS_ASCII_H_
+#ifndef KESTRAVOLN_BASE_ASCII_H_
+#define KESTRAVOLN_BASE_ASCII_H_
 
 namespace kestravoln {
 
@@ -13,4 +13,4 @@ constexpr int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_ASCII_H_
+#endif  // KESTRAVOLN_BASE_ASCII_H_

@@ -1,7 +1,7 @@
 // The field into which a typed line is taken: the run's file names, one
 // after the other, and the record of an in-memory output statement.
-#ifndef KESTRAVOLN_STREAMS_NAME_FIELD_H_
-#define KESTRAVOLN_STREAMS_NAME_FIELD_H_
+#ifndef KESTRAVOLN_BASE_NAME_FIELD_H_
+#define KESTRAVOLN_BASE_NAME_FIELD_H_
 
 #include <array>
 #include <string_view>
@@ -19,4 +19,4 @@ struct NameField {
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_NAME_FIELD_H_
+#endif  // KESTRAVOLN_BASE_NAME_FIELD_H_
