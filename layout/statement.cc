@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,11 @@ class Record {
   std::vector<ValueRun> values_;
 };
 
-// The record under construction; one statement runs at a time.
-Record& RecordBuffer() {
-  static Record record;
-  return record;
-}
+// The record under construction; one statement runs at a time. Made at
+// start-up rather than on first use, so that a statement does not test a
+// guard each time it asks for it.
+Record record_buffer;
+Record& RecordBuffer() { return record_buffer; }
 
 // Walks a layout's items with the statement's values.
 class Walker {
@@ -192,6 +193,105 @@ class Walker {
   bool hold_ = false;
 };
 
+// Writes a statement by the steps of a layout's writer: the records the
+// Walker gives, with no walk over the items.
+class StepWriter {
+ public:
+  StepWriter(LayoutValues values, RecordSink* sink, RememberedFields* remembered,
+             const Statement& where)
+      : next_(values.begin()),
+        end_(values.end()),
+        sink_(sink),
+        remembered_(remembered),
+        where_(where),
+        record_(&RecordBuffer()) {
+    record_->Clear();
+  }
+
+  void Run(const Layout& layout) {
+    std::span<const LayoutStep> steps = layout.first_steps();
+    for (;;) {
+      const auto before = next_;
+      if (!Pass(layout, steps)) break;
+      // As the Walker: values left start a new record at the restart item,
+      // unless the pass took none.
+      if (next_ == end_ || next_ == before) break;
+      EndRecord();
+      steps = layout.restart_steps();
+    }
+    sink_->EndStatement(record_->view(), record_->values(), hold_, where_);
+  }
+
+ private:
+  // False when a field found no value left.
+  bool Pass(const Layout& layout, std::span<const LayoutStep> steps) {
+    for (const LayoutStep& step : steps) {
+      switch (step.kind) {
+        case LayoutStep::kText:
+          record_->Append(layout.step_text(step));
+          break;
+        case LayoutStep::kBreak:
+          EndRecord();
+          break;
+        case LayoutStep::kHold:
+          hold_ = true;
+          break;
+        default:
+          if (next_ == end_) return false;
+          if (step.blanks != 0) record_->AppendBlanks(step.blanks);
+          Field(step, *next_++);
+          break;
+      }
+    }
+    return true;
+  }
+
+  void EndRecord() {
+    sink_->EndRecord(record_->view(), record_->values(), where_);
+    record_->Clear();
+  }
+
+  void Field(const LayoutStep& step, const LayoutValue& value) {
+    switch (step.kind) {
+      case LayoutStep::kInteger: {
+        const std::int32_t integer = value.kind() == LayoutValue::kReal
+                                         ? static_cast<std::int32_t>(value.real())
+                                         : value.integer();
+        char* out = record_->Extend(step.width);
+        if (remembered_ != nullptr) {
+          remembered_->Integer(integer, step.width, out);
+        } else {
+          FormatInteger(integer, step.width, out);
+        }
+        break;
+      }
+      case LayoutStep::kFixed: {
+        const float real = value.kind() == LayoutValue::kInteger
+                               ? static_cast<float>(value.integer())
+                               : value.real();
+        char* out = record_->Extend(step.width);
+        if (remembered_ != nullptr) {
+          remembered_->Fixed(real, step.width, step.digits, out);
+        } else {
+          FormatFixed(real, step.width, step.digits, out);
+        }
+        break;
+      }
+      default:
+        record_->AppendValue(value.text());
+        break;
+    }
+  }
+
+  LayoutValues::iterator next_;
+  LayoutValues::iterator end_;
+  RecordSink* sink_;
+  RememberedFields* remembered_;
+  const Statement& where_;
+  Record* record_;
+  bool hold_ = false;
+};
+
 // The fixed-length record of an in-memory target.
 class InMemorySink : public RecordSink {
  public:
@@ -223,6 +323,15 @@ class InMemorySink : public RecordSink {
 
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
                  RememberedFields* remembered, Statement where) {
+  if (layout.has_steps()) {
+    StepWriter(values, &sink, remembered, where).Run(layout);
+  } else {
+    Walker(values, &sink, remembered, where).Run(layout);
+  }
+}
+
+void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+                RememberedFields* remembered, Statement where) {
   Walker(values, &sink, remembered, where).Run(layout);
 }
 
