@@ -11,9 +11,6 @@
 namespace kestravoln {
 namespace {
 
-// Room for "-" and the ten digits of the largest 32-bit magnitude.
-constexpr int kIntegerTextSize = 11;
-
 void FillAsterisks(int width, char* out) { std::memset(out, '*', width); }
 
 // Writes `text` right-aligned in `width` bytes, or asterisks when it is
@@ -46,14 +43,27 @@ void FormatNonFinite(float value, int width, char* out) {
 void FormatInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
-  const std::uint32_t magnitude = negative
-                                      ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
-  char text[kIntegerTextSize];
-  char* digits = text;
-  if (negative) *digits++ = '-';
-  const auto result = std::to_chars(digits, text + sizeof text, magnitude);
-  WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
+                                     : static_cast<std::uint32_t>(value);
+  // The digits straight into the field, from its right end, then the sign
+  // and the blanks; asterisks over all of it when they do not fit.
+  char* p = out + width;
+  do {
+    if (p == out) {
+      FillAsterisks(width, out);
+      return;
+    }
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) {
+    if (p == out) {
+      FillAsterisks(width, out);
+      return;
+    }
+    *--p = '-';
+  }
+  while (p != out) *--p = ' ';
 }
 
 void FormatFixed(float value, int width, int digits, char* out) {
