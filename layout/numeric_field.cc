@@ -99,15 +99,16 @@ void FormatFixed(float value, int width, int digits, char* out) {
   const bool leading_zero = integer_length == 0 && blanks > 0;
   if (leading_zero) --blanks;
 
+  // Byte by byte: the fields are a few bytes wide, shorter than what a
+  // call of memset or memcpy costs.
   char* p = out;
-  std::memset(p, ' ', blanks);
-  p += blanks;
+  for (int i = 0; i < blanks; ++i) *p++ = ' ';
   if (negative) *p++ = '-';
   if (leading_zero) *p++ = '0';
-  std::memcpy(p, text, integer_length);
-  p += integer_length;
+  for (int i = 0; i < integer_length; ++i) *p++ = text[i];
   *p++ = '.';
-  std::memcpy(p, text + text_length - digits, digits);
+  const char* decimals = text + text_length - digits;
+  for (int i = 0; i < digits; ++i) *p++ = decimals[i];
 }
 
 namespace fixed_text {
@@ -158,7 +159,8 @@ int Exact(float value, int digits, char* text) {
   }
 
   const std::uint64_t unit = kPowersOf10[digits];
-  std::uint64_t fraction = scaled % unit;
+  // Below 10^9: 32-bit arithmetic, which costs less per digit.
+  auto fraction = static_cast<std::uint32_t>(scaled % unit);
   const auto integer =
       std::to_chars(text, text + kExactTextSize, scaled / unit);
   char* p = integer.ptr;
