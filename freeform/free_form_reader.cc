@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -153,6 +154,41 @@ class DecimalNumber {
   std::array<char, kKeptDigits + 24> text_;
 };
 
+// The word of the eight bytes at `p`, the first in its lowest byte (on a
+// little-endian processor), each byte less '0': a digit becomes 0 to 9.
+std::uint64_t DigitWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word - 0x3030303030303030u;
+}
+
+// How many of the eight bytes at `p` are digits before the first that is
+// not (0 to 8).
+std::size_t LeadingDigits(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // A byte is a digit when it is at least '0' and, plus 0x46, does not
+  // reach 0x80: both tests set the top bit of a byte that is no digit. A
+  // carry out of a byte that is no digit may spoil the bytes after it,
+  // which do not count.
+  const std::uint64_t below = (word - 0x3030303030303030u) | word;
+  const std::uint64_t above = word + 0x4646464646464646u;
+  const std::uint64_t not_digit = (below | above) & 0x8080808080808080u;
+  return not_digit == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digit)) / 8;
+}
+
+// The value of the first `count` (0 to 8) bytes at `p`, all digits.
+std::uint64_t EightDigits(const char* p, std::size_t count) {
+  if (count == 0) return 0;
+  // The digits moved to the top of the word, zeros below them standing for
+  // leading zeros; then pairs, fours and eights of digits combined.
+  std::uint64_t word = DigitWord(p) << (8 * (8 - count));
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+  return word;
+}
+
 // The short path for a whole record as data files hold it: on one line,
 // within the read-ahead block, blanks, then the value of each item, then
 // blanks and the line end (LF or CR LF). An integer item's value is 1 to 10
@@ -210,8 +246,15 @@ bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
     }
     const char* const begin = p;
     if (items[i].kind == ReadItem::kInteger) {
-      const char* const stop = end - p > 10 ? p + 10 : end;
       std::uint64_t value = 0;
+      if (std::endian::native == std::endian::little && end - p >= 8) {
+        // Up to eight digits at once, as the first bytes of a word: the
+        // number of leading digits, then their value.
+        const std::size_t count = LeadingDigits(p);
+        value = EightDigits(p, count);
+        p += count;
+      }
+      const char* const stop = end - begin > 10 ? begin + 10 : end;
       while (p != stop && digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
       if (p == begin || (p != end && digit(*p)) ||
           value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {

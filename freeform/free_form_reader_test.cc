@@ -778,6 +778,17 @@ TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
       "14806\r\n14807\n  14808  \r\n0000014809\n",
       // Integers at the edges of their range and of ten digits.
       "2147483647, 1\n2147483648, 1\n0000000001,1\n00000000001,1\n9999999999,1\n",
+      // Integers of every length up to eleven digits, ended by the bytes
+      // just outside the digits and by bytes above 127.
+      "1 1\n12 1\n123 1\n1234 1\n12345 1\n123456 1\n1234567 1\n12345678 1\n"
+      "123456789 1\n1234567890 1\n12345678901 1\n",
+      "12345678\n87654321,1\n9 1\n",
+      "7: 1\n14806 1\n",
+      "7/ 1\n14806 1\n",
+      "7. 1\n14806 1\n",
+      "1234567\xff 1\n14806 1\n",
+      "12\xba 1\n14806 1\n",
+      "123456789\x80 1\n14806 1\n",
       // Reals of the score's short conversion and beyond it: 2^24, 2^24 + 1,
       // ties, ten and eleven decimals, 24 and 25 bytes.
       "1,16777216\n2,16777217\n3,16777218\n4,8388608.5\n5,8388609.5\n6,1677721.7\n",
