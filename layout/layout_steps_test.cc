@@ -1,6 +1,7 @@
 // Each layout's writer (WriteLayout by the layout's steps) against the walk
 // over its items (WalkLayout): the same records, value runs, record ends and
-// line hold, for every layout of the program on a table of values and for
+// line hold, and in memory the same bytes of the name field, length written
+// or failure, for every layout of the program on a table of values and for
 // generated layouts on random values.
 #include <bit>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
+#include "streams/name_field.h"
+#include "streams/runtime_failure.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -85,8 +88,8 @@ struct Value {
   }
 };
 
-Value Int(std::int32_t v) { return {LayoutValue::kInteger, v}; }
-Value Real(float v) { return {LayoutValue::kReal, 0, v}; }
+Value Int(std::int32_t v) { return {LayoutValue::kInteger, v, 0, {}}; }
+Value Real(float v) { return {LayoutValue::kReal, 0, v, {}}; }
 Value Text(std::string v) { return {LayoutValue::kText, 0, 0, std::move(v)}; }
 
 // Writes `values` by `layout` both ways, without and with remembered
@@ -126,6 +129,45 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
     }
     return log.text();
   };
+  // Into a name field of each length, as text: the bytes of the whole
+  // field (preset to a pattern) and the length, or the failure.
+  const auto in_memory = [&](bool walk) {
+    std::string log;
+    for (const int length : {5, 13, kNameFieldLength}) {
+      NameField field;
+      for (std::size_t i = 0; i < field.bytes.size(); ++i) field.bytes[i] = "#%"[i % 2];
+      const InMemoryTarget target{&field, length};
+      const auto call = [&](LayoutValues list) {
+        return walk ? WalkLayout(target, layout, list) : WriteLayout(target, layout, list);
+      };
+      try {
+        std::size_t written = 0;
+        switch (values.size()) {
+          case 0:
+            written = call({});
+            break;
+          case 1:
+            written = call({v[0]});
+            break;
+          case 2:
+            written = call({v[0], v[1]});
+            break;
+          case 3:
+            written = call({v[0], v[1], v[2]});
+            break;
+          default:
+            written = call({v[0], v[1], v[2], v[3]});
+            break;
+        }
+        log += std::to_string(length) + ": " + std::to_string(written) + " [" +
+               std::string(field.view()) + "]\n";
+      } catch (const RuntimeFailure& failure) {
+        log += std::to_string(length) + ": " + failure.message() + " [" +
+               std::string(field.view()) + "]\n";
+      }
+    }
+    return log;
+  };
   const auto writer = [](RecordSink& sink, const Layout& l, LayoutValues list,
                          RememberedFields* r, Statement w) { WriteLayout(sink, l, list, r, w); };
   const auto walk = [](RecordSink& sink, const Layout& l, LayoutValues list,
@@ -139,6 +181,10 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
   static RememberedFields* const remembered = new RememberedFields();
   EXPECT_EQ(write(walk, remembered), walked) << what << " remembered";
   EXPECT_EQ(write(writer, remembered), walked) << what << " remembered with " << described;
+  // Into memory, with up to four values.
+  if (values.size() <= 4) {
+    EXPECT_EQ(in_memory(false), in_memory(true)) << what << " in memory with " << described;
+  }
 }
 
 // The kinds of the fields that a layout's walk meets, in order: a pass

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -371,10 +372,92 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
+namespace {
+
+// The length of a statement's one record, by a layout's steps with
+// `values`; none when the statement would end more than one record (a
+// record break, values left for another pass).
+std::optional<std::size_t> SingleRecordLength(const Layout& layout, LayoutValues values) {
+  std::size_t length = 0;
+  auto next = values.begin();
+  for (const LayoutStep& step : layout.first_steps()) {
+    switch (step.kind) {
+      case LayoutStep::kText:
+        length += step.length;
+        break;
+      case LayoutStep::kBreak:
+        return std::nullopt;
+      case LayoutStep::kHold:
+        break;
+      case LayoutStep::kTextField:
+        if (next == values.end()) return length;
+        length += step.blanks + (next++)->text().size();
+        break;
+      default:
+        if (next == values.end()) return length;
+        ++next;
+        length += step.blanks + step.width;
+        break;
+    }
+  }
+  if (next != values.end() && next != values.begin()) return std::nullopt;
+  return length;
+}
+
+}  // namespace
+
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
                         Statement where) {
+  // A statement of one record that fits is written by the steps straight
+  // into the target; any other goes through a sink, which gives the same
+  // bytes or fails as it should.
+  const auto target_length = static_cast<std::size_t>(target.length);
+  const std::optional<std::size_t> length =
+      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
+  if (!length || *length > target_length) {
+    InMemorySink sink(target);
+    WriteLayout(sink, layout, values, nullptr, where);
+    return sink.written();
+  }
+  char* const slice = target.field->bytes.data();
+  char* p = slice;
+  auto next = values.begin();
+  for (const LayoutStep& step : layout.first_steps()) {
+    if (step.kind == LayoutStep::kText) {
+      const std::string_view text = layout.step_text(step);
+      p = std::copy(text.begin(), text.end(), p);
+      continue;
+    }
+    if (step.kind == LayoutStep::kHold) continue;
+    if (next == values.end()) break;
+    const LayoutValue& value = *next++;
+    p = std::fill_n(p, step.blanks, ' ');
+    switch (step.kind) {
+      case LayoutStep::kInteger:
+        FormatInteger(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
+                                                         : value.integer(),
+                      step.width, p);
+        p += step.width;
+        break;
+      case LayoutStep::kFixed:
+        FormatFixed(value.kind() == LayoutValue::kInteger ? static_cast<float>(value.integer())
+                                                          : value.real(),
+                    step.width, step.digits, p);
+        p += step.width;
+        break;
+      default:
+        p = std::copy(value.text().begin(), value.text().end(), p);
+        break;
+    }
+  }
+  std::fill(p, slice + target_length, ' ');
+  return *length;
+}
+
+std::size_t WalkLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
+                       Statement where) {
   InMemorySink sink(target);
-  WriteLayout(sink, layout, values, nullptr, where);
+  WalkLayout(sink, layout, values, nullptr, where);
   return sink.written();
 }
 

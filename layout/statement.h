@@ -130,6 +130,11 @@ struct InMemoryTarget {
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout,
                         LayoutValues values = {}, Statement where = Statement());
 
+// The same by a walk over the layout's items, as WalkLayout: the reference
+// for the tests.
+std::size_t WalkLayout(InMemoryTarget target, const Layout& layout,
+                       LayoutValues values = {}, Statement where = Statement());
+
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_LAYOUT_STATEMENT_H_
