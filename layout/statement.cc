@@ -324,6 +324,16 @@ class InMemorySink : public RecordSink {
 
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
                  RememberedFields* remembered, Statement where) {
+  const std::span<const LayoutStep> steps = layout.first_steps();
+  if (steps.size() == 1 && steps[0].kind == LayoutStep::kTextField &&
+      steps[0].blanks == 0 && values.size() == 1) {
+    // A layout of one text field alone, such as "(a)", with one value: the
+    // record is the value's text, handed on as it stands, not copied.
+    const std::string_view text = values.begin()->text();
+    const ValueRun run{0, text.size()};
+    sink.EndStatement(text, text.empty() ? ValueRuns() : ValueRuns(&run, 1), false, where);
+    return;
+  }
   if (layout.has_steps()) {
     StepWriter(values, &sink, remembered, where).Run(layout);
   } else {
