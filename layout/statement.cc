@@ -433,15 +433,16 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
   char* p = slice;
   auto next = values.begin();
   for (const LayoutStep& step : layout.first_steps()) {
+    // Byte by byte: texts and blank runs of a few bytes cost less so than
+    // by calls of memcpy and memset.
     if (step.kind == LayoutStep::kText) {
-      const std::string_view text = layout.step_text(step);
-      p = std::copy(text.begin(), text.end(), p);
+      for (const char c : layout.step_text(step)) *p++ = c;
       continue;
     }
     if (step.kind == LayoutStep::kHold) continue;
     if (next == values.end()) break;
     const LayoutValue& value = *next++;
-    p = std::fill_n(p, step.blanks, ' ');
+    for (std::uint32_t i = 0; i < step.blanks; ++i) *p++ = ' ';
     switch (step.kind) {
       case LayoutStep::kInteger:
         FormatInteger(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
