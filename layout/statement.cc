@@ -326,12 +326,14 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
                  RememberedFields* remembered, Statement where) {
   const std::span<const LayoutStep> steps = layout.first_steps();
   if (steps.size() == 1 && steps[0].kind == LayoutStep::kTextField &&
-      steps[0].blanks == 0 && values.size() == 1) {
-    // A layout of one text field alone, such as "(a)", with one value: the
-    // record is the value's text, handed on as it stands, not copied.
+      steps[0].blanks == 0 && values.size() == 1 && !values.begin()->text().empty()) {
+    // A layout of one text field alone, such as "(a)", with one value that
+    // is a text: the record is that text, handed on as it stands, not
+    // copied. (An empty one goes the general way, whose record buffer gives
+    // an empty record bytes that are not null.)
     const std::string_view text = values.begin()->text();
     const ValueRun run{0, text.size()};
-    sink.EndStatement(text, text.empty() ? ValueRuns() : ValueRuns(&run, 1), false, where);
+    sink.EndStatement(text, ValueRuns(&run, 1), false, where);
     return;
   }
   if (layout.has_steps()) {
