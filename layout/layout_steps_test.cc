@@ -16,8 +16,8 @@
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
-#include "streams/name_field.h"
-#include "streams/runtime_failure.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
