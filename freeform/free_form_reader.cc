@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -153,6 +154,167 @@ class DecimalNumber {
   // The kept digits, then room for a trailing 1, 'e' and the power.
   std::array<char, kKeptDigits + 24> text_;
 };
+
+// The word of the eight bytes at `p`, the first in its lowest byte (on a
+// little-endian processor), each byte less '0': a digit becomes 0 to 9.
+std::uint64_t DigitWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word - 0x3030303030303030u;
+}
+
+// How many of the eight bytes at `p` are digits before the first that is
+// not (0 to 8).
+std::size_t LeadingDigits(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // A byte is a digit when it is at least '0' and, plus 0x46, does not
+  // reach 0x80: both tests set the top bit of a byte that is no digit. A
+  // carry out of a byte that is no digit may spoil the bytes after it,
+  // which do not count.
+  const std::uint64_t below = (word - 0x3030303030303030u) | word;
+  const std::uint64_t above = word + 0x4646464646464646u;
+  const std::uint64_t not_digit = (below | above) & 0x8080808080808080u;
+  return not_digit == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digit)) / 8;
+}
+
+// The value of the first `count` (0 to 8) bytes at `p`, all digits.
+std::uint64_t EightDigits(const char* p, std::size_t count) {
+  if (count == 0) return 0;
+  // The digits moved to the top of the word, zeros below them standing for
+  // leading zeros; then pairs, fours and eights of digits combined.
+  std::uint64_t word = DigitWord(p) << (8 * (8 - count));
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+  return word;
+}
+
+// The short path for a whole record as data files hold it: on one line,
+// within the read-ahead block, blanks, then the value of each item, then
+// blanks and the line end (LF or CR LF). An integer item's value is 1 to 10
+// digits within range, a real item's digits with at most one point, at most
+// kPlainRealLength bytes; between two values stand blanks, or a comma or
+// semicolon with blanks around it. For such a record it passes over the
+// bytes up to and including the LF, stores the values, notes every item's
+// source as that line and gives true: what the general path does with the
+// same bytes, each value ending at a separator that leaves the next value
+// on the line. For anything else (a sign, an exponent, a null value, a
+// repeat count, a slash, a lone CR, a record that runs on over a line end
+// or past the block, more values on the line) it takes and stores nothing
+// and gives false, and the general path reads the record from its first
+// byte.
+//
+// A real's digits, the point left out, make an integer m; where m is at
+// most 2^24 and at most 10 digits follow the point, m and 10^k are exact
+// single-precision numbers, and their quotient, one correctly rounded
+// division in the default rounding mode (ties to even), is the text
+// correctly rounded: the value std::from_chars gives, which converts every
+// other text. The program's floating-point arithmetic is IEEE single and
+// double precision on every target (SSE on 32-bit x86 too); a wider
+// intermediate such as the x87's would round twice, which for one division
+// of two numbers of 24 bits, rounded to 64 bits and then to 24, gives the
+// same result.
+bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
+                 std::span<ItemSource> sources) {
+  // The program reads one or two items a record; longer lists go the
+  // general way.
+  constexpr std::size_t kMaxItems = 4;
+  constexpr std::ptrdiff_t kPlainRealLength = 24;
+  constexpr std::uint32_t kExactLimit = std::uint32_t{1} << 24;
+  static constexpr float kPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  if (items.empty() || items.size() > kMaxItems) return false;
+  const std::string_view ahead = input.Ahead();
+  const char* p = ahead.data();
+  const char* const end = p + ahead.size();
+  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  const auto blanks = [&p, end] {
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+  };
+  std::int32_t integers[kMaxItems];
+  float reals[kMaxItems];
+  blanks();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      // What ended the value before (a blank, a comma or a semicolon, as
+      // checked below) and the blanks around it.
+      blanks();
+      if (p != end && (*p == ',' || *p == ';')) {
+        ++p;
+        blanks();
+      }
+    }
+    const char* const begin = p;
+    if (items[i].kind == ReadItem::kInteger) {
+      std::uint64_t value = 0;
+      if (std::endian::native == std::endian::little && end - p >= 8) {
+        // Up to eight digits at once, as the first bytes of a word: the
+        // number of leading digits, then their value.
+        const std::size_t count = LeadingDigits(p);
+        value = EightDigits(p, count);
+        p += count;
+      }
+      const char* const stop = end - begin > 10 ? begin + 10 : end;
+      while (p != stop && digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+      if (p == begin || (p != end && digit(*p)) ||
+          value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+      }
+      integers[i] = static_cast<std::int32_t>(value);
+    } else {
+      const char* const stop = end - p > kPlainRealLength ? p + kPlainRealLength : end;
+      std::uint32_t m = 0;
+      const char* point = nullptr;
+      for (; p != stop; ++p) {
+        if (digit(*p)) {
+          // Past the limit m no longer matters: from_chars converts.
+          if (m <= kExactLimit) m = m * 10 + static_cast<unsigned>(*p - '0');
+        } else if (*p == '.' && point == nullptr) {
+          point = p;
+        } else {
+          break;
+        }
+      }
+      const std::ptrdiff_t length = p - begin;
+      const std::ptrdiff_t decimals = point == nullptr ? 0 : p - point - 1;
+      if (length == (point == nullptr ? 0 : 1) ||
+          (p != end && (digit(*p) || *p == '.'))) {
+        return false;  // no digit, or longer than kPlainRealLength
+      }
+      if (m <= kExactLimit && decimals <= 10) {
+        reals[i] = static_cast<float>(m) / kPowersOf10[decimals];
+      } else {
+        const std::from_chars_result result = std::from_chars(begin, p, reals[i]);
+        if (result.ec != std::errc() || result.ptr != p) return false;
+      }
+    }
+    // The value ends at a blank, a comma or a semicolon, or at the line end
+    // after the last value.
+    if (p == end) return false;
+    const char after = *p;
+    const bool last = i + 1 == items.size();
+    if (!(after == ' ' || after == '\t' || after == '\r' || after == '\n' ||
+          (!last && (after == ',' || after == ';')))) {
+      return false;
+    }
+  }
+  blanks();
+  if (p != end && *p == '\r') ++p;
+  if (p == end || *p != '\n') return false;
+  const std::int64_t line = input.line_feeds() + 1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == ReadItem::kInteger) {
+      *items[i].integer = integers[i];
+    } else {
+      *items[i].real = reals[i];
+    }
+    if (!sources.empty()) sources[i] = ItemSource{line, false};
+  }
+  input.Pass(static_cast<std::size_t>(p - ahead.data()));
+  input.Next();  // the LF
+  return true;
+}
 
 // The state of one read over `input`.
 class FreeFormRead {
@@ -649,6 +811,7 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
     if (error_line != nullptr) *error_line = 1;
     return kReadError;
   }
+  if (PlainRecord(*input, items, sources)) return kReadOk;
   return FreeFormRead(*input, true).Run(items, error_line, sources);
 }
 

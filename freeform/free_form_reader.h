@@ -111,8 +111,9 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
                          std::int64_t* error_line = nullptr,
                          std::span<ItemSource> sources = {});
 
-// ReadFreeForm without its short path for plain reals (digits with at most
-// one point, as data files hold them), every real taken by the general
+// ReadFreeForm without its short paths, for a whole plain record (numbers
+// alone on their line, as data files hold them) and for a plain real
+// (digits with at most one point), every value taken by the general
 // scanner: the same outcome, lines, values and sources. For the tests and
 // the fuzz target that compare the two paths.
 ReadOutcome ReadFreeFormGeneral(ByteInput* input,

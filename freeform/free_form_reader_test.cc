@@ -736,6 +736,154 @@ TEST(FreeFormReaderTest, PlainRealsAsTheGeneralScannerReadsThem) {
   }
 }
 
+// Every read of `input`, record after record with the items `kinds`, by
+// ReadFreeForm or by the general path alone, as text: outcome, error line,
+// values as bits, sources and the line feeds taken after each read, then
+// the bytes left.
+std::string ReadAllRecords(const std::string& input, std::string_view kinds,
+                           std::size_t block_size, bool general) {
+  const auto read = general ? &ReadFreeFormGeneral : &ReadFreeForm;
+  Source source(input, block_size);
+  std::string log;
+  for (int n = 0; n < 40; ++n) {
+    Destinations destinations(kinds);
+    std::vector<ItemSource> sources(kinds.size());
+    std::int64_t error_line = 0;
+    const ReadOutcome outcome =
+        read(source.input(), destinations.items(), &error_line, sources);
+    log += std::to_string(outcome) + ":";
+    if (outcome == kReadError) log += " line " + std::to_string(error_line);
+    for (const ReadItem& item : destinations.items()) {
+      log += item.kind == ReadItem::kInteger ? " i" + std::to_string(*item.integer)
+                                             : " r" + Hex(Bits(*item.real));
+    }
+    if (outcome == kReadOk) {
+      for (const ItemSource& s : sources) log += " " + Shown(s);
+    }
+    log += " lf " + std::to_string(source.input()->line_feeds()) + "\n";
+    if (outcome != kReadOk) break;
+  }
+  return log + "rest " + Printable(source.Rest());
+}
+
+// The short path for whole plain records (a number and a score, or a
+// number, on a line of their own, as data files hold them) against the
+// general path: each file is read record by record with the item lists of
+// the program and longer ones, from memory and through blocks of several
+// sizes (a block edge inside the record sends it the general way).
+TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
+  const std::vector<std::string> files = {
+      // The plain shapes: separators, blanks, line ends.
+      "14806, 6.30\r\n14807,204\r\n14808 11.9\n14809\t3.05\t\r\n",
+      "  14806 ,  6.30  \r\n14807;.5\n14808 ;5.\n14809 \t, \t0\n",
+      "14806\r\n14807\n  14808  \r\n0000014809\n",
+      // Integers at the edges of their range and of ten digits.
+      "2147483647, 1\n2147483648, 1\n0000000001,1\n00000000001,1\n9999999999,1\n",
+      // Integers of every length up to eleven digits, ended by the bytes
+      // just outside the digits and by bytes above 127.
+      "1 1\n12 1\n123 1\n1234 1\n12345 1\n123456 1\n1234567 1\n12345678 1\n"
+      "123456789 1\n1234567890 1\n12345678901 1\n",
+      "12345678\n87654321,1\n9 1\n",
+      "7: 1\n14806 1\n",
+      "7/ 1\n14806 1\n",
+      "7. 1\n14806 1\n",
+      "1234567\xff 1\n14806 1\n",
+      "12\xba 1\n14806 1\n",
+      "123456789\x80 1\n14806 1\n",
+      // Reals of the score's short conversion and beyond it: 2^24, 2^24 + 1,
+      // ties, ten and eleven decimals, 24 and 25 bytes.
+      "1,16777216\n2,16777217\n3,16777218\n4,8388608.5\n5,8388609.5\n6,1677721.7\n",
+      "1,0.0000000001\n2,0.00000000001\n3,9.9999999999\n4,1.00000005960464477539\n",
+      "1,123456789012345678901234\n2,1234567890123456789012345\n3,0.1000000000000000055511\n",
+      "1,0\n2,0.000\n3,.0\n4,00000000000000000000.5\n5,3.333333333333333333333\n",
+      // Not plain: null values, values over two lines, more values, a
+      // slash, a lone CR, signs, exponents, repeat counts, bad values, an
+      // empty line, and the end of the file in several places.
+      "14806,,6.3\n14807,\r\n6.3\n14808 6.3 7\n14809 6.3,\n14810 6.3/\n14811 6.3\r7\n",
+      "-14806 6.3\n14807 -6.3\n14808 6.3e1\n2*14809\n14810 2*1.5\n14811 +1\n",
+      "14806.5 1\n",
+      "14806x 1\n",
+      "14806 1.2.3\n",
+      "14806 .\n",
+      ", 14806 6.3\n\n14807 6.3\n14808\n6.3\n14809 6.3 \t \r\n",
+      "14806 6.3",
+      "14806 6.3\r",
+      "14806 6.3 \r\n14807 7.5",
+      "14806 nan\n14807 inf\n14808 6.3(\n",
+  };
+  const std::string_view lists[] = {"ir", "i", "rr", "iri", "ri", "iiiii"};
+  constexpr std::size_t kBlocks[] = {0, 1, 3, 5, 8, 13, 4096};
+  for (const std::string& file : files) {
+    for (const std::string_view kinds : lists) {
+      for (const std::size_t block : kBlocks) {
+        SCOPED_TRACE(Printable(file) + " items " + std::string(kinds) + " block " +
+                     std::to_string(block));
+        EXPECT_EQ(ReadAllRecords(file, kinds, block, false),
+                  ReadAllRecords(file, kinds, block, true));
+      }
+    }
+  }
+}
+
+// Reads every mark record of `file` by both paths side by side; gives the
+// first record where they differ, or nothing.
+std::string ReadAllRecordsCompared(const std::string& file) {
+  Source fast(file, 0);
+  Source general(file, 0);
+  for (int n = 1;; ++n) {
+    Destinations a(kMark);
+    Destinations b(kMark);
+    std::vector<ItemSource> a_sources(2);
+    std::vector<ItemSource> b_sources(2);
+    const ReadOutcome a_outcome = ReadFreeForm(fast.input(), a.items(), nullptr, a_sources);
+    const ReadOutcome b_outcome =
+        ReadFreeFormGeneral(general.input(), b.items(), nullptr, b_sources);
+    const std::string record = "record " + std::to_string(n);
+    if (a_outcome != b_outcome) return record + ": outcome";
+    if (a_outcome != kReadOk) return "";
+    for (std::size_t i = 0; i < 2; ++i) {
+      const ReadItem& x = a.items()[i];
+      const ReadItem& y = b.items()[i];
+      const bool same = x.kind == ReadItem::kInteger ? *x.integer == *y.integer
+                                                     : Bits(*x.real) == Bits(*y.real);
+      if (!same || a_sources[i].line != b_sources[i].line ||
+          a_sources[i].null != b_sources[i].null) {
+        return record + ": item " + std::to_string(i);
+      }
+    }
+  }
+}
+
+// The score's short conversion (an integer of at most 2^24 divided
+// by a power of ten up to 10^10) against the general scanner, on every
+// number of decimals and random digits, around 2^24 and on the ties of the
+// scores' range.
+TEST(FreeFormReaderTest, ShortDecimalsAsTheGeneralScannerReadsThem) {
+  std::vector<std::string> texts;
+  std::uint64_t state = 0x5eed;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int n = 0; n < 40000; ++n) {
+    const std::uint32_t m = n % 4 == 0 ? (16777216 - 64 + next() % 128) : next() % 16777300;
+    std::string digits = std::to_string(m);
+    const std::size_t decimals = next() % 12;
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    texts.push_back(digits.substr(0, digits.size() - decimals) + "." +
+                    digits.substr(digits.size() - decimals));
+  }
+  // Ties at two and three decimals: odd multiples of 1/8 and 1/16 as text.
+  for (int k = 1; k < 4000; k += 2) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", k / 16.0);
+    texts.push_back(text);
+  }
+  std::string file;
+  for (const std::string& text : texts) file += "1, " + text + "\n";
+  EXPECT_EQ(ReadAllRecordsCompared(file), "");
+}
+
 // A whole mark-data file read record by record into preset slots, straight
 // from memory and through tiny blocks.
 class WholeFileTest : public ::testing::TestWithParam<std::size_t> {};

@@ -15,9 +15,10 @@
 // - A NaN is stored only as one of the two quiet NaNs.
 // - The line of an error lies between the line the read began on and the
 //   line it stopped on; the byte input counts exactly the LF bytes taken.
-// - The short path for plain reals changes nothing: record after record,
-//   from memory and in blocks, ReadFreeForm and ReadFreeFormGeneral give the
-//   same outcomes, error lines, values, sources and next positions.
+// - The short paths for plain records and plain reals change nothing:
+//   record after record, from memory and in blocks, ReadFreeForm and
+//   ReadFreeFormGeneral give the same outcomes, error lines, values, sources
+//   and next positions.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -306,11 +307,11 @@ void CheckShortPaths(std::string_view bytes, std::string_view kinds) {
         same = fast_sources[j].line == general_sources[j].line &&
                fast_sources[j].null == general_sources[j].null;
       }
-      if (!same) Fail("the short path for plain reals read otherwise", bytes, kinds);
+      if (!same) Fail("the short paths read otherwise", bytes, kinds);
       if (fast_outcome != kReadOk) break;
     }
     if (fast.DrainPosition() != general.DrainPosition()) {
-      Fail("the short path for plain reals stopped elsewhere", bytes, kinds);
+      Fail("the short paths stopped elsewhere", bytes, kinds);
     }
   }
 }

@@ -199,11 +199,148 @@ void DescribeItems(const std::vector<LayoutItem>& items, std::string* out) {
   }
 }
 
+// Lays out passes over a layout's items as steps (LayoutStep), each pass
+// as the walk in layout/statement.cc takes it: blanks pending until a text
+// or field of the same record, dropped at a record break and at the end.
+class StepBuilder {
+ public:
+  StepBuilder(std::vector<LayoutStep>* steps, std::string* text)
+      : steps_(steps), text_(text) {}
+
+  // Appends the steps of a pass over `items` from `start`. False when the
+  // pass grows beyond the bounds below (groups repeated into more steps or
+  // bytes than a writer should hold); the steps are then of no use.
+  bool Pass(const std::vector<LayoutItem>& items, std::size_t start) {
+    pass_begin_ = steps_->size();
+    pending_ = 0;
+    visits_ = 0;
+    return Items(items, start);
+  }
+
+ private:
+  // The most items a pass may visit and the most text bytes in all.
+  static constexpr std::size_t kMaxVisits = 1 << 16;
+  static constexpr std::size_t kMaxText = 1 << 16;
+
+  bool Items(const std::vector<LayoutItem>& items, std::size_t start) {
+    for (std::size_t i = start; i < items.size(); ++i) {
+      if (++visits_ > kMaxVisits) return false;
+      const LayoutItem& item = items[i];
+      switch (item.kind) {
+        case LayoutItem::kText:
+          if (!Text(item.text)) return false;
+          break;
+        case LayoutItem::kBlanks:
+          pending_ += static_cast<std::size_t>(item.count);
+          if (pending_ > kMaxText) return false;
+          break;
+        case LayoutItem::kBreak:
+          pending_ = 0;
+          steps_->push_back(LayoutStep{LayoutStep::kBreak});
+          break;
+        case LayoutItem::kHold:
+          steps_->push_back(LayoutStep{LayoutStep::kHold});
+          break;
+        case LayoutItem::kGroup:
+          if (TextsOnly(item.items)) {
+            if (!RepeatedTexts(item)) return false;
+            break;
+          }
+          for (int n = 0; n < item.count; ++n) {
+            if (!Items(item.items, 0)) return false;
+          }
+          break;
+        case LayoutItem::kInteger:
+          Field(LayoutStep::kInteger, item);
+          break;
+        case LayoutItem::kFixed:
+          Field(LayoutStep::kFixed, item);
+          break;
+        case LayoutItem::kTextField:
+          Field(LayoutStep::kTextField, item);
+          break;
+      }
+      if (steps_->size() - pass_begin_ > Layout::kMaxSteps) return false;
+    }
+    return true;
+  }
+
+  static bool TextsOnly(const std::vector<LayoutItem>& items) {
+    for (const LayoutItem& item : items) {
+      if (item.kind != LayoutItem::kText) return false;
+    }
+    return true;
+  }
+
+  // A group of texts alone, such as the rule 58(1h=): its texts joined,
+  // repeated, as one text, rather than item by item.
+  bool RepeatedTexts(const LayoutItem& group) {
+    visits_ += static_cast<std::size_t>(group.count) * group.items.size();
+    if (visits_ > kMaxVisits) return false;
+    std::string once;
+    for (const LayoutItem& item : group.items) once += item.text;
+    if (once.size() * static_cast<std::size_t>(group.count) > kMaxText) return false;
+    std::string repeated;
+    if (once.size() == 1) {
+      repeated.assign(static_cast<std::size_t>(group.count), once[0]);
+    } else {
+      for (int n = 0; n < group.count; ++n) repeated += once;
+    }
+    // A group repeated no times, or of no items, writes nothing, not even
+    // the pending blanks.
+    return group.count == 0 || group.items.empty() || Text(repeated);
+  }
+
+  // The pending blanks and `text`, joined to a text step directly before.
+  bool Text(std::string_view text) {
+    if (text_->size() + pending_ + text.size() > kMaxText) return false;
+    if (steps_->size() == pass_begin_ || steps_->back().kind != LayoutStep::kText) {
+      LayoutStep step{LayoutStep::kText};
+      step.offset = static_cast<std::uint32_t>(text_->size());
+      steps_->push_back(step);
+    }
+    text_->append(pending_, ' ').append(text);
+    steps_->back().length += static_cast<std::uint32_t>(pending_ + text.size());
+    pending_ = 0;
+    return true;
+  }
+
+  void Field(LayoutStep::Kind kind, const LayoutItem& item) {
+    LayoutStep step{kind};
+    step.width = static_cast<std::uint16_t>(item.count);
+    step.digits = static_cast<std::uint8_t>(item.digits);
+    step.blanks = static_cast<std::uint32_t>(pending_);
+    pending_ = 0;
+    steps_->push_back(step);
+  }
+
+  std::vector<LayoutStep>* steps_;
+  std::string* text_;
+  std::size_t pass_begin_ = 0;
+  std::size_t pending_ = 0;
+  std::size_t visits_ = 0;
+};
+
 }  // namespace
 
 Layout::Layout(std::string_view text) {
   Parser parser(text);
   items_ = parser.ParseAll(&restart_);
+
+  StepBuilder builder(&steps_, &step_text_);
+  steps_.reserve(8);
+  step_text_.reserve(text.size());
+  has_steps_ = builder.Pass(items_, 0);
+  first_steps_ = steps_.size();
+  if (has_steps_ && restart_ != 0) {
+    restart_steps_begin_ = steps_.size();
+    has_steps_ = builder.Pass(items_, restart_);
+  }
+  if (!has_steps_) {
+    steps_.clear();
+    step_text_.clear();
+    first_steps_ = restart_steps_begin_ = 0;
+  }
 }
 
 std::string Layout::Describe() const {

@@ -3,6 +3,11 @@
 // (lines) of one output statement; it is parsed once into items, which
 // layout/statement.h walks with the statement's values.
 //
+// Once parsed, a layout is also laid out as its writer: the steps a walk
+// over its items takes, in order (see LayoutStep), so that writing a record
+// does only what its items say. The walk over the items stays as the
+// reference that the tests compare every layout's writer with.
+//
 // The items, as written (blanks outside quotes are ignored, letters in
 // either case, a comma between two items may be left out):
 //   'text' or "text"   quoted text; a doubled quote stands for one
@@ -17,6 +22,8 @@
 #ifndef KESTRAVOLN_LAYOUT_LAYOUT_H_
 #define KESTRAVOLN_LAYOUT_LAYOUT_H_
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +50,29 @@ struct LayoutItem {
   std::vector<LayoutItem> items;
 };
 
+// One step of a layout's writer. A pass over the items from one start,
+// groups repeated, becomes a list of steps: a blank run goes into the text
+// or field that follows it in its record (and is dropped before a record
+// break or the end of the pass, where the walk never writes it), and texts
+// that follow each other, with the blanks between them, become one.
+struct LayoutStep {
+  enum Kind : std::uint8_t {
+    kText,       // the bytes step_text() gives
+    kInteger,    // an integer field of `width`, after `blanks` blanks
+    kFixed,      // a fixed-point field of `width`, `digits` decimals, after `blanks`
+    kTextField,  // a text field, after `blanks` blanks
+    kBreak,      // a record break
+    kHold,       // the line-hold mark
+  };
+  Kind kind;
+  std::uint8_t digits = 0;
+  std::uint16_t width = 0;
+  std::uint32_t blanks = 0;
+  // Where a text's bytes stand in the layout's step text.
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
 class Layout {
  public:
   // Parses `text`, a layout string of the program. The program's layout
@@ -58,9 +88,30 @@ class Layout {
   // The items in a readable form, for tests: 'text' X3 / $ I5 F7.3 A 2(...).
   std::string Describe() const;
 
+  // The writer: whether the layout has one (a layout whose groups repeat
+  // into more than kMaxSteps steps, which no layout of the program comes
+  // near, is only walked), the steps of a pass from the first item and of
+  // a pass from the restart item, and the bytes of a text step.
+  static constexpr std::size_t kMaxSteps = 4096;
+  bool has_steps() const { return has_steps_; }
+  std::span<const LayoutStep> first_steps() const {
+    return {steps_.data(), first_steps_};
+  }
+  std::span<const LayoutStep> restart_steps() const {
+    return {steps_.data() + restart_steps_begin_, steps_.size() - restart_steps_begin_};
+  }
+  std::string_view step_text(const LayoutStep& step) const {
+    return std::string_view(step_text_).substr(step.offset, step.length);
+  }
+
  private:
   std::vector<LayoutItem> items_;
   std::size_t restart_ = 0;
+  bool has_steps_ = false;
+  std::vector<LayoutStep> steps_;
+  std::size_t first_steps_ = 0;
+  std::size_t restart_steps_begin_ = 0;
+  std::string step_text_;
 };
 
 }  // namespace kestravoln

@@ -13,9 +13,6 @@
 namespace kestravoln {
 namespace {
 
-// Room for "-" and the ten digits of the largest 32-bit magnitude.
-constexpr int kIntegerTextSize = 11;
-
 void FillAsterisks(int width, char* out) { std::memset(out, '*', width); }
 
 // Writes `text` right-aligned in `width` bytes, or asterisks when it is
@@ -48,14 +45,27 @@ void FormatNonFinite(float value, int width, char* out) {
 void FormatInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
-  const std::uint32_t magnitude = negative
-                                      ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
-  char text[kIntegerTextSize];
-  char* digits = text;
-  if (negative) *digits++ = '-';
-  const auto result = std::to_chars(digits, text + sizeof text, magnitude);
-  WriteRightAligned(text, static_cast<int>(result.ptr - text), width, out);
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
+                                     : static_cast<std::uint32_t>(value);
+  // The digits straight into the field, from its right end, then the sign
+  // and the blanks; asterisks over all of it when they do not fit.
+  char* p = out + width;
+  do {
+    if (p == out) {
+      FillAsterisks(width, out);
+      return;
+    }
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) {
+    if (p == out) {
+      FillAsterisks(width, out);
+      return;
+    }
+    *--p = '-';
+  }
+  while (p != out) *--p = ' ';
 }
 
 void FormatFixed(float value, int width, int digits, char* out) {
@@ -91,15 +101,16 @@ void FormatFixed(float value, int width, int digits, char* out) {
   const bool leading_zero = integer_length == 0 && blanks > 0;
   if (leading_zero) --blanks;
 
+  // Byte by byte: the fields are a few bytes wide, shorter than what a
+  // call of memset or memcpy costs.
   char* p = out;
-  std::memset(p, ' ', blanks);
-  p += blanks;
+  for (int i = 0; i < blanks; ++i) *p++ = ' ';
   if (negative) *p++ = '-';
   if (leading_zero) *p++ = '0';
-  std::memcpy(p, text, integer_length);
-  p += integer_length;
+  for (int i = 0; i < integer_length; ++i) *p++ = text[i];
   *p++ = '.';
-  std::memcpy(p, text + text_length - digits, digits);
+  const char* decimals = text + text_length - digits;
+  for (int i = 0; i < digits; ++i) *p++ = decimals[i];
 }
 
 namespace fixed_text {
@@ -150,7 +161,8 @@ int Exact(float value, int digits, char* text) {
   }
 
   const std::uint64_t unit = kPowersOf10[digits];
-  std::uint64_t fraction = scaled % unit;
+  // Below 10^9: 32-bit arithmetic, which costs less per digit.
+  auto fraction = static_cast<std::uint32_t>(scaled % unit);
   const auto integer =
       std::to_chars(text, text + kExactTextSize, scaled / unit);
   char* p = integer.ptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,11 @@ class Record {
   std::vector<ValueRun> values_;
 };
 
-// The record under construction; one statement runs at a time.
-Record& RecordBuffer() {
-  static Record record;
-  return record;
-}
+// The record under construction; one statement runs at a time. Made at
+// start-up rather than on first use, so that a statement does not test a
+// guard each time it asks for it.
+Record record_buffer;
+Record& RecordBuffer() { return record_buffer; }
 
 // Walks a layout's items with the statement's values.
 class Walker {
@@ -192,6 +194,105 @@ class Walker {
   bool hold_ = false;
 };
 
+// Writes a statement by the steps of a layout's writer: the records the
+// Walker gives, with no walk over the items.
+class StepWriter {
+ public:
+  StepWriter(LayoutValues values, RecordSink* sink, RememberedFields* remembered,
+             const Statement& where)
+      : next_(values.begin()),
+        end_(values.end()),
+        sink_(sink),
+        remembered_(remembered),
+        where_(where),
+        record_(&RecordBuffer()) {
+    record_->Clear();
+  }
+
+  void Run(const Layout& layout) {
+    std::span<const LayoutStep> steps = layout.first_steps();
+    for (;;) {
+      const auto before = next_;
+      if (!Pass(layout, steps)) break;
+      // As the Walker: values left start a new record at the restart item,
+      // unless the pass took none.
+      if (next_ == end_ || next_ == before) break;
+      EndRecord();
+      steps = layout.restart_steps();
+    }
+    sink_->EndStatement(record_->view(), record_->values(), hold_, where_);
+  }
+
+ private:
+  // False when a field found no value left.
+  bool Pass(const Layout& layout, std::span<const LayoutStep> steps) {
+    for (const LayoutStep& step : steps) {
+      switch (step.kind) {
+        case LayoutStep::kText:
+          record_->Append(layout.step_text(step));
+          break;
+        case LayoutStep::kBreak:
+          EndRecord();
+          break;
+        case LayoutStep::kHold:
+          hold_ = true;
+          break;
+        default:
+          if (next_ == end_) return false;
+          if (step.blanks != 0) record_->AppendBlanks(step.blanks);
+          Field(step, *next_++);
+          break;
+      }
+    }
+    return true;
+  }
+
+  void EndRecord() {
+    sink_->EndRecord(record_->view(), record_->values(), where_);
+    record_->Clear();
+  }
+
+  void Field(const LayoutStep& step, const LayoutValue& value) {
+    switch (step.kind) {
+      case LayoutStep::kInteger: {
+        const std::int32_t integer = value.kind() == LayoutValue::kReal
+                                         ? static_cast<std::int32_t>(value.real())
+                                         : value.integer();
+        char* out = record_->Extend(step.width);
+        if (remembered_ != nullptr) {
+          remembered_->Integer(integer, step.width, out);
+        } else {
+          FormatInteger(integer, step.width, out);
+        }
+        break;
+      }
+      case LayoutStep::kFixed: {
+        const float real = value.kind() == LayoutValue::kInteger
+                               ? static_cast<float>(value.integer())
+                               : value.real();
+        char* out = record_->Extend(step.width);
+        if (remembered_ != nullptr) {
+          remembered_->Fixed(real, step.width, step.digits, out);
+        } else {
+          FormatFixed(real, step.width, step.digits, out);
+        }
+        break;
+      }
+      default:
+        record_->AppendValue(value.text());
+        break;
+    }
+  }
+
+  LayoutValues::iterator next_;
+  LayoutValues::iterator end_;
+  RecordSink* sink_;
+  RememberedFields* remembered_;
+  const Statement& where_;
+  Record* record_;
+  bool hold_ = false;
+};
+
 // The fixed-length record of an in-memory target.
 class InMemorySink : public RecordSink {
  public:
@@ -223,6 +324,27 @@ class InMemorySink : public RecordSink {
 
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
                  RememberedFields* remembered, Statement where) {
+  const std::span<const LayoutStep> steps = layout.first_steps();
+  if (steps.size() == 1 && steps[0].kind == LayoutStep::kTextField &&
+      steps[0].blanks == 0 && values.size() == 1 && !values.begin()->text().empty()) {
+    // A layout of one text field alone, such as "(a)", with one value that
+    // is a text: the record is that text, handed on as it stands, not
+    // copied. (An empty one goes the general way, whose record buffer gives
+    // an empty record bytes that are not null.)
+    const std::string_view text = values.begin()->text();
+    const ValueRun run{0, text.size()};
+    sink.EndStatement(text, ValueRuns(&run, 1), false, where);
+    return;
+  }
+  if (layout.has_steps()) {
+    StepWriter(values, &sink, remembered, where).Run(layout);
+  } else {
+    Walker(values, &sink, remembered, where).Run(layout);
+  }
+}
+
+void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+                RememberedFields* remembered, Statement where) {
   Walker(values, &sink, remembered, where).Run(layout);
 }
 
@@ -262,10 +384,93 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
+namespace {
+
+// The length of a statement's one record, by a layout's steps with
+// `values`; none when the statement would end more than one record (a
+// record break, values left for another pass).
+std::optional<std::size_t> SingleRecordLength(const Layout& layout, LayoutValues values) {
+  std::size_t length = 0;
+  auto next = values.begin();
+  for (const LayoutStep& step : layout.first_steps()) {
+    switch (step.kind) {
+      case LayoutStep::kText:
+        length += step.length;
+        break;
+      case LayoutStep::kBreak:
+        return std::nullopt;
+      case LayoutStep::kHold:
+        break;
+      case LayoutStep::kTextField:
+        if (next == values.end()) return length;
+        length += step.blanks + (next++)->text().size();
+        break;
+      default:
+        if (next == values.end()) return length;
+        ++next;
+        length += step.blanks + step.width;
+        break;
+    }
+  }
+  if (next != values.end() && next != values.begin()) return std::nullopt;
+  return length;
+}
+
+}  // namespace
+
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
                         Statement where) {
+  // A statement of one record that fits is written by the steps straight
+  // into the target; any other goes through a sink, which gives the same
+  // bytes or fails as it should.
+  const auto target_length = static_cast<std::size_t>(target.length);
+  const std::optional<std::size_t> length =
+      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
+  if (!length || *length > target_length) {
+    InMemorySink sink(target);
+    WriteLayout(sink, layout, values, nullptr, where);
+    return sink.written();
+  }
+  char* const slice = target.field->bytes.data();
+  char* p = slice;
+  auto next = values.begin();
+  for (const LayoutStep& step : layout.first_steps()) {
+    // Byte by byte: texts and blank runs of a few bytes cost less so than
+    // by calls of memcpy and memset.
+    if (step.kind == LayoutStep::kText) {
+      for (const char c : layout.step_text(step)) *p++ = c;
+      continue;
+    }
+    if (step.kind == LayoutStep::kHold) continue;
+    if (next == values.end()) break;
+    const LayoutValue& value = *next++;
+    for (std::uint32_t i = 0; i < step.blanks; ++i) *p++ = ' ';
+    switch (step.kind) {
+      case LayoutStep::kInteger:
+        FormatInteger(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
+                                                         : value.integer(),
+                      step.width, p);
+        p += step.width;
+        break;
+      case LayoutStep::kFixed:
+        FormatFixed(value.kind() == LayoutValue::kInteger ? static_cast<float>(value.integer())
+                                                          : value.real(),
+                    step.width, step.digits, p);
+        p += step.width;
+        break;
+      default:
+        p = std::copy(value.text().begin(), value.text().end(), p);
+        break;
+    }
+  }
+  std::fill(p, slice + target_length, ' ');
+  return *length;
+}
+
+std::size_t WalkLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
+                       Statement where) {
   InMemorySink sink(target);
-  WriteLayout(sink, layout, values, nullptr, where);
+  WalkLayout(sink, layout, values, nullptr, where);
   return sink.written();
 }
 

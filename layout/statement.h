@@ -72,6 +72,12 @@ class RecordSink {
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
                  RememberedFields* remembered = nullptr, Statement where = Statement());
 
+// The same statement by a walk over the layout's items, as the program
+// wrote every statement before layouts had writers: the reference that the
+// tests hold each layout's writer (WriteLayout) to.
+void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+                RememberedFields* remembered = nullptr, Statement where = Statement());
+
 // A free-form write of texts: one record of one blank and each text whole.
 // The texts are values, as a text field's are.
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
@@ -123,6 +129,11 @@ struct InMemoryTarget {
 // with "End of record".
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout,
                         LayoutValues values = {}, Statement where = Statement());
+
+// The same by a walk over the layout's items, as WalkLayout: the reference
+// for the tests.
+std::size_t WalkLayout(InMemoryTarget target, const Layout& layout,
+                       LayoutValues values = {}, Statement where = Statement());
 
 }  // namespace kestravoln
 

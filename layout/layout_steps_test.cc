@@ -1,0 +1,433 @@
+// Each layout's writer (WriteLayout by the layout's steps) against the walk
+// over its items (WalkLayout): the same records, value runs, record ends and
+// line hold, and in memory the same bytes of the name field, length written
+// or failure, for every layout of the program on a table of values and for
+// generated layouts on random values.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "layout/layout.h"
+#include "layout/remembered_fields.h"
+#include "layout/statement.h"
+#include "base/name_field.h"
+#include "base/run_ends.h"
+#include "texts/texts_sjis.h"
+
+namespace kestravoln {
+namespace {
+
+// Every call a statement makes on its sink, as text: the kind of call, the
+// record with its value runs in braces, and the hold flag.
+class CallLog : public RecordSink {
+ public:
+  void EndRecord(std::string_view record, ValueRuns values, const Statement&) override {
+    Add("record", record, values);
+  }
+  void EndStatement(std::string_view record, ValueRuns values, bool hold,
+                    const Statement&) override {
+    Add(hold ? "held" : "statement", record, values);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  void Add(const char* call, std::string_view record, ValueRuns values) {
+    text_ += call;
+    text_ += " [";
+    std::size_t at = 0;
+    for (const ValueRun& run : values) {
+      if (run.offset < at || run.offset + run.length > record.size()) {
+        text_ += "(bad run)";
+        break;
+      }
+      text_ += record.substr(at, run.offset - at);
+      ((text_ += '{') += record.substr(run.offset, run.length)) += '}';
+      at = run.offset + run.length;
+    }
+    if (at <= record.size()) text_ += record.substr(at);
+    text_ += "]\n";
+  }
+  std::string text_;
+};
+
+// A value with its own storage for a text, so that lists of them can be
+// built and kept.
+struct Value {
+  LayoutValue::Kind kind;
+  std::int32_t integer = 0;
+  float real = 0;
+  std::string text;
+  LayoutValue Get() const {
+    switch (kind) {
+      case LayoutValue::kInteger:
+        return LayoutValue(integer);
+      case LayoutValue::kReal:
+        return LayoutValue(real);
+      default:
+        return LayoutValue(std::string_view(text));
+    }
+  }
+  std::string Describe() const {
+    switch (kind) {
+      case LayoutValue::kInteger:
+        return "i" + std::to_string(integer);
+      case LayoutValue::kReal: {
+        char hex[64];
+        std::snprintf(hex, sizeof hex, "r%a", static_cast<double>(real));
+        return hex;
+      }
+      default:
+        return "'" + text + "'";
+    }
+  }
+};
+
+Value Int(std::int32_t v) { return {LayoutValue::kInteger, v, 0, {}}; }
+Value Real(float v) { return {LayoutValue::kReal, 0, v, {}}; }
+Value Text(std::string v) { return {LayoutValue::kText, 0, 0, std::move(v)}; }
+
+// Writes `values` by `layout` both ways, without and with remembered
+// fields, and compares every call on the sinks.
+void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
+                        const std::string& what) {
+  // initializer_list cannot be built at run time; the values go through a
+  // fixed number of slots instead, the lists being at most this long.
+  constexpr std::size_t kMaxValues = 12;
+  ASSERT_LE(values.size(), kMaxValues);
+  std::vector<LayoutValue> v;
+  for (const Value& value : values) v.push_back(value.Get());
+  while (v.size() < kMaxValues) v.push_back(LayoutValue(0));
+  const auto write = [&](auto function, RememberedFields* remembered) {
+    CallLog log;
+    // The list holds the first values.size() of the slots.
+    switch (values.size()) {
+#define KESTRAVOLN_CASE(n, ...) \
+  case n:                       \
+    function(log, layout, {__VA_ARGS__}, remembered, Statement()); \
+    break;
+      KESTRAVOLN_CASE(0)
+      KESTRAVOLN_CASE(1, v[0])
+      KESTRAVOLN_CASE(2, v[0], v[1])
+      KESTRAVOLN_CASE(3, v[0], v[1], v[2])
+      KESTRAVOLN_CASE(4, v[0], v[1], v[2], v[3])
+      KESTRAVOLN_CASE(5, v[0], v[1], v[2], v[3], v[4])
+      KESTRAVOLN_CASE(6, v[0], v[1], v[2], v[3], v[4], v[5])
+      KESTRAVOLN_CASE(7, v[0], v[1], v[2], v[3], v[4], v[5], v[6])
+      KESTRAVOLN_CASE(8, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7])
+      KESTRAVOLN_CASE(9, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8])
+      KESTRAVOLN_CASE(10, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9])
+      KESTRAVOLN_CASE(11, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10])
+      KESTRAVOLN_CASE(12, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                      v[11])
+#undef KESTRAVOLN_CASE
+    }
+    return log.text();
+  };
+  // Into a name field of each length, as text: the bytes of the whole
+  // field (preset to a pattern) and the length, or the failure.
+  const auto in_memory = [&](bool walk) {
+    std::string log;
+    for (const int length : {5, 13, kNameFieldLength}) {
+      NameField field;
+      for (std::size_t i = 0; i < field.bytes.size(); ++i) field.bytes[i] = "#%"[i % 2];
+      const InMemoryTarget target{&field, length};
+      const auto call = [&](LayoutValues list) {
+        return walk ? WalkLayout(target, layout, list) : WriteLayout(target, layout, list);
+      };
+      try {
+        std::size_t written = 0;
+        switch (values.size()) {
+          case 0:
+            written = call({});
+            break;
+          case 1:
+            written = call({v[0]});
+            break;
+          case 2:
+            written = call({v[0], v[1]});
+            break;
+          case 3:
+            written = call({v[0], v[1], v[2]});
+            break;
+          default:
+            written = call({v[0], v[1], v[2], v[3]});
+            break;
+        }
+        log += std::to_string(length) + ": " + std::to_string(written) + " [" +
+               std::string(field.view()) + "]\n";
+      } catch (const RuntimeFailure& failure) {
+        log += std::to_string(length) + ": " + failure.message() + " [" +
+               std::string(field.view()) + "]\n";
+      }
+    }
+    return log;
+  };
+  const auto writer = [](RecordSink& sink, const Layout& l, LayoutValues list,
+                         RememberedFields* r, Statement w) { WriteLayout(sink, l, list, r, w); };
+  const auto walk = [](RecordSink& sink, const Layout& l, LayoutValues list,
+                       RememberedFields* r, Statement w) { WalkLayout(sink, l, list, r, w); };
+  std::string described;
+  for (const Value& value : values) described += value.Describe() + " ";
+  const std::string walked = write(walk, nullptr);
+  EXPECT_EQ(write(writer, nullptr), walked) << what << " with " << described;
+  // Remembered fields, filled by the walk first, then used by the writer;
+  // one set for the whole test, as in a report of many pair lines.
+  static RememberedFields* const remembered = new RememberedFields();
+  EXPECT_EQ(write(walk, remembered), walked) << what << " remembered";
+  EXPECT_EQ(write(writer, remembered), walked) << what << " remembered with " << described;
+  // Into memory, with up to four values.
+  if (values.size() <= 4) {
+    EXPECT_EQ(in_memory(false), in_memory(true)) << what << " in memory with " << described;
+  }
+}
+
+// The kinds of the fields that a layout's walk meets, in order: a pass
+// from the first item, then `passes` more from the restart item.
+std::vector<LayoutItem::Kind> FieldKinds(const Layout& layout, int passes) {
+  std::vector<LayoutItem::Kind> kinds;
+  const auto add = [&kinds](const auto& self, const std::vector<LayoutItem>& items,
+                            std::size_t start) -> void {
+    for (std::size_t i = start; i < items.size() && kinds.size() < 12; ++i) {
+      const LayoutItem& item = items[i];
+      if (item.kind == LayoutItem::kGroup) {
+        for (int n = 0; n < item.count && kinds.size() < 12; ++n) self(self, item.items, 0);
+      } else if (item.kind == LayoutItem::kInteger || item.kind == LayoutItem::kFixed ||
+                 item.kind == LayoutItem::kTextField) {
+        kinds.push_back(item.kind);
+      }
+    }
+  };
+  add(add, layout.items(), 0);
+  for (int p = 0; p < passes; ++p) add(add, layout.items(), layout.restart());
+  return kinds;
+}
+
+// Integers for integer fields, among them ones wider than any field.
+const std::vector<Value>& Integers() {
+  static const std::vector<Value> values = {
+      Int(0),      Int(7),      Int(-1),     Int(14806),  Int(99999),
+      Int(100000), Int(-9999),  Int(-10000), Int(std::numeric_limits<std::int32_t>::max()),
+      Int(std::numeric_limits<std::int32_t>::min())};
+  return values;
+}
+
+// Reals for fixed-point fields: ties, values that overflow the fields, the
+// values that are no numbers, negative zero, huge and tiny ones.
+const std::vector<Value>& Reals() {
+  static const std::vector<Value> values = {
+      Real(0.0f),
+      Real(-0.0f),
+      Real(6.3f),
+      Real(204.0f),
+      Real(99.9995f),
+      Real(9.9995f),
+      Real(0.0625f),
+      Real(100.0f),
+      Real(-6.3f),
+      Real(12345678.0f),
+      Real(1e30f),
+      Real(-1e30f),
+      Real(1e-30f),
+      Real(std::numeric_limits<float>::max()),
+      Real(std::numeric_limits<float>::denorm_min()),
+      Real(std::numeric_limits<float>::quiet_NaN()),
+      Real(std::numeric_limits<float>::infinity()),
+      Real(-std::numeric_limits<float>::infinity()),
+      Real(0.0005f),
+  };
+  return values;
+}
+
+// Reals that an integer field may take (converted by truncation).
+const std::vector<Value>& SmallReals() {
+  static const std::vector<Value> values = {Real(6.9f), Real(-6.9f), Real(-0.0f),
+                                            Real(123456.7f)};
+  return values;
+}
+
+const std::vector<Value>& Texts() {
+  static const std::vector<Value> values = {Text(""), Text("K"), Text("x.MATCH.csv"),
+                                            Text(" a b  ")};
+  return values;
+}
+
+// A value for a field of `kind`: row `row` of the table, of the field's own
+// kind or, with `mixed`, of another kind the field also takes.
+Value ValueFor(LayoutItem::Kind kind, std::size_t row, bool mixed) {
+  const auto at = [row](const std::vector<Value>& values) { return values[row % values.size()]; };
+  switch (kind) {
+    case LayoutItem::kInteger:
+      return mixed ? (row % 2 == 0 ? at(SmallReals()) : at(Texts())) : at(Integers());
+    case LayoutItem::kFixed:
+      return mixed ? (row % 2 == 0 ? at(Integers()) : at(Texts())) : at(Reals());
+    default:
+      return mixed ? (row % 2 == 0 ? at(Integers()) : at(Reals())) : at(Texts());
+  }
+}
+
+// The layout with values of each row of the table, as many as its fields
+// take, fewer (the walk stops at a field) and more (it starts again).
+void ExpectWriterAsWalkOnTable(const Layout& layout, const std::string& what) {
+  const std::vector<LayoutItem::Kind> kinds = FieldKinds(layout, 2);
+  const std::vector<LayoutItem::Kind> one_pass = FieldKinds(layout, 0);
+  std::vector<std::size_t> counts = {0, one_pass.size(), kinds.size()};
+  if (!one_pass.empty()) counts.push_back(one_pass.size() - 1);
+  if (one_pass.size() < kinds.size()) counts.push_back(one_pass.size() + 1);
+  for (std::size_t row = 0; row < 2 * Reals().size(); ++row) {
+    for (const bool mixed : {false, true}) {
+      for (const std::size_t count : counts) {
+        std::vector<Value> values;
+        for (std::size_t i = 0; i < count; ++i) {
+          values.push_back(ValueFor(kinds[i], row + i, mixed && (row + i) % 3 == 0));
+        }
+        ExpectWriterAsWalk(layout, values, what);
+      }
+    }
+  }
+}
+
+TEST(LayoutSteps, EveryLayoutOfTheProgramHasAWriter) {
+  int layouts = 0;
+  for (const texts::NamedText& named : texts::kAll) {
+    if (!named.text.starts_with('(')) continue;
+    ++layouts;
+    EXPECT_TRUE(Layout(named.text).has_steps()) << named.name;
+  }
+  EXPECT_GT(layouts, 20);
+}
+
+TEST(LayoutSteps, EveryLayoutOfTheProgramWritesAsItsWalk) {
+  for (const texts::NamedText& named : texts::kAll) {
+    if (!named.text.starts_with('(')) continue;
+    ExpectWriterAsWalkOnTable(Layout(named.text), std::string(named.name));
+  }
+}
+
+// Layouts that the program's do not show: blanks before a break, a hold,
+// the end or an empty text; groups inside groups; the restart item.
+TEST(LayoutSteps, LayoutsOfEveryItemWriteAsTheirWalk) {
+  const char* const layouts[] = {
+      "(5x/'c',4x)",
+      "(a,5x)",
+      "(3x,'',2x,i3)",
+      "(3x,$,'a',2x)",
+      "(2x,$,i3,4x,$)",
+      "(i2,' after',i2,' tail')",
+      "(i3)",
+      "('x',2(i2))",
+      "('x',2(i2,3x),'y')",
+      "(i1,2(f5.1,2('-',a),/),3x)",
+      "(2(3x),i2,2x,/,2x)",
+      "(/1x,58(1h=))",
+      "(2x,3(1h*,2x),'end',3x)",
+      "(4i3,2f6.2)",
+      "('a',$,/,'b',$)",
+      "(0(i2),'z')",
+      "(3x,2(),'a',2x,0('b'),i1,2x,3(''),i1)",
+      "(2(1h-,'=',2h+ ),i2,3(1h-),/,3(3x))",
+      "('it''s',3hab ,i2)",
+  };
+  for (const char* text : layouts) {
+    const Layout layout(text);
+    EXPECT_TRUE(layout.has_steps()) << text;
+    ExpectWriterAsWalkOnTable(layout, text);
+  }
+}
+
+// A layout whose groups repeat into more steps than a writer holds is
+// walked, with the same records.
+TEST(LayoutSteps, AVeryLongLayoutIsWalked) {
+  const Layout layout("(3(1000(1000('ab',i1))))");
+  EXPECT_FALSE(layout.has_steps());
+  ExpectWriterAsWalk(layout, {Int(1), Int(2), Int(3)}, "long layout");
+  EXPECT_TRUE(Layout("(1000('ab'),i2)").has_steps());
+}
+
+// A generated layout: items of every kind, groups up to two deep.
+std::string RandomItems(std::mt19937& random, int depth) {
+  std::string text;
+  const int items = 1 + static_cast<int>(random() % 5);
+  for (int i = 0; i < items; ++i) {
+    if (!text.empty()) text += ',';
+    switch (random() % (depth < 2 ? 10 : 9)) {
+      case 0:
+        text += "'t" + std::to_string(random() % 10) + "'";
+        break;
+      case 1:
+        text += "2h<>";
+        break;
+      case 2:
+        text += std::to_string(1 + random() % 4) + "x";
+        break;
+      case 3:
+        text += "/";
+        break;
+      case 4:
+        text += random() % 3 == 0 ? "$" : random() % 2 == 0 ? "''" : "2('ab',1h=)";
+        break;
+      case 5:
+      case 6: {
+        const int width = 1 + static_cast<int>(random() % 9);
+        text += "i" + std::to_string(width);
+        break;
+      }
+      case 7: {
+        const int width = 1 + static_cast<int>(random() % 10);
+        text += "f" + std::to_string(width) + "." + std::to_string(random() % (width + 1));
+        break;
+      }
+      case 8:
+        text += "a";
+        break;
+      default:
+        text += std::to_string(random() % 4) + "(" + RandomItems(random, depth + 1) + ")";
+        break;
+    }
+  }
+  return text;
+}
+
+// A random value for a field of `kind`, of that kind mostly.
+Value RandomValue(std::mt19937& random, LayoutItem::Kind kind) {
+  if (random() % 8 == 0) return ValueFor(kind, random(), true);
+  switch (kind) {
+    case LayoutItem::kInteger: {
+      const int digits = static_cast<int>(random() % 11);
+      std::int64_t magnitude = random() % 2 == 0 ? 0 : random();
+      for (int d = 0; d < 10 - digits; ++d) magnitude /= 10;
+      return Int(static_cast<std::int32_t>(random() % 2 == 0 ? magnitude : -magnitude));
+    }
+    case LayoutItem::kFixed:
+      if (random() % 4 == 0) return ValueFor(kind, random(), false);
+      return Real(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+    default:
+      return Text(std::string(random() % 4, static_cast<char>('a' + random() % 26)));
+  }
+}
+
+TEST(LayoutSteps, GeneratedLayoutsWriteAsTheirWalk) {
+  std::mt19937 random(20261216);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string text = "(" + RandomItems(random, 0) + ")";
+    const Layout layout(text);
+    ASSERT_TRUE(layout.has_steps()) << text;
+    const std::vector<LayoutItem::Kind> kinds = FieldKinds(layout, 2);
+    for (int k = 0; k < 3; ++k) {
+      std::vector<Value> values;
+      const std::size_t count = kinds.empty() ? random() % 2 : random() % (kinds.size() + 1);
+      for (std::size_t i = 0; i < count; ++i) {
+        values.push_back(RandomValue(random, i < kinds.size() ? kinds[i] : LayoutItem::kTextField));
+      }
+      ExpectWriterAsWalk(layout, values, text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestravoln
