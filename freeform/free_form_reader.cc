@@ -285,7 +285,7 @@ bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
       if (m <= kExactLimit && decimals <= 10) {
         reals[i] = static_cast<float>(m) / kPowersOf10[decimals];
       } else {
-        const std::from_chars_result result = std::from_chars(begin, p, reals[i]);
+        const std::from_chars_result result = FloatFromChars(begin, p, reals[i]);
         if (result.ec != std::errc() || result.ptr != p) return false;
       }
     }

@@ -3,7 +3,6 @@
 // line hold, and in memory the same bytes of the name field, length written
 // or failure, for every layout of the program on a table of values and for
 // generated layouts on random values.
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
 #include "base/name_field.h"
+#include "base/number_conversions.h"
 #include "base/run_ends.h"
 #include "texts/texts_sjis.h"
 
@@ -405,7 +405,7 @@ Value RandomValue(std::mt19937& random, LayoutItem::Kind kind) {
     }
     case LayoutItem::kFixed:
       if (random() % 4 == 0) return ValueFor(kind, random(), false);
-      return Real(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+      return Real(BitCast<float>(static_cast<std::uint32_t>(random())));
     default:
       return Text(std::string(random() % 4, static_cast<char>('a' + random() % 26)));
   }
