@@ -13,6 +13,9 @@ BUILD_DIRS += $(WEB_BUILD)
 PACKAGES.web = build web
 PACKAGES.web-test = build test web browser
 TEST_STEPS += web-test
+# The release packs the page that its steps tested.
+RELEASE_STEPS += web-test
+PACKAGES.release-test += web
 
 WEB_GTEST_SOURCE ?= /usr/src/googletest
 # Unit tests that are not portable to the page: those of the console and the

@@ -23,7 +23,8 @@ profile (the driver of tests/guide_browser_test.py). For each case:
     blob of the page or a data: address the page holds, and the browser
     reports no error.
 A name with a character that Shift_JIS lacks gets the page's message and
-never reaches the program. A picture of the page after each case is kept in
+never reaches the program. What the guide's section on the page (3.5)
+quotes in 「」 is on the page at the end of the sample run. A picture of the page after each case is kept in
 the build folder (page-CASE.png) for a person to look at.
 Exits 0 when all holds, 1 with the failures listed, 77 without Chromium.
 """
@@ -188,6 +189,16 @@ class Page:
             f.write(base64.b64decode(shot["data"]))
 
 
+def guide_labels():
+    """What the guide's section on the page quotes in 「」: the page's labels
+    and the program's last line, each of which must be on the page."""
+    with open(os.path.join(ROOT, "docs", "guide.md"), encoding="utf-8") as f:
+        guide = f.read()
+    section = guide[guide.index('<a id="s3-5"></a>'):]
+    section = section[:section.index("<a id=", 1)]
+    return sorted(set(re.findall("「([^」]+)」", section)))
+
+
 def run_case(chrome, url, binary, shots, work, case, failures):
     name, files, lines, result_name = case
     problems = []
@@ -283,6 +294,14 @@ def run_case(chrome, url, binary, shots, work, case, failures):
                 expected.append([number.strip(), score.strip()])
             if rows != expected:
                 problems.append("the table view shows %r, not %r" % (rows[:5], expected[:5]))
+    if name == "sample":
+        text = page.evaluate("document.body.innerText")
+        labels = guide_labels()
+        if not labels:
+            problems.append("the guide's section on the page quotes no label")
+        for label in labels:
+            if label not in text:
+                problems.append("the guide names 「%s」, which is not on the page" % label)
     page.screenshot(os.path.join(shots, "page-%s.png" % name))
     for problem in problems:
         failures.append("%s: %s" % (name, problem))
