@@ -7,6 +7,7 @@
 #  - Each archive holds exactly its files: the programs the end-to-end tests
 #    ran (byte for byte), the web page the web tests ran, the guide, the
 #    samples.
+#  - kestravoln.html, in both archives, names this version in its title.
 #  - guide.html, in both archives, is docs/guide.md as rendered now for this
 #    version: it names the version and holds neither the placeholder
 #    @VERSION@ nor <version>; the zip's opens in headless Chromium
@@ -70,6 +71,10 @@ expect_files "$work/tar/$linux" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 [ -x "$work/tar/$linux/kestravoln" ] || fail "the Linux program is not executable"
+
+# The web page names the version it was built for.
+grep -qF "<title>kestravoln $version（ブラウザ版）</title>" "$work/zip/$windows/kestravoln.html" ||
+  fail "kestravoln.html does not name version $version in its title"
 
 # The guide as a web page: made from the guide as it is now, and whole in a
 # browser.
