@@ -63,6 +63,14 @@ Open* Find(Handle handle) {
 
 std::string Describe(int code) { return std::strerror(code); }
 
+// The name of a file in the folder: a leading "./" names the folder itself,
+// as it does on a disk.
+std::string InFolder(const std::string& name) {
+  std::size_t start = 0;
+  while (name.compare(start, 2, "./") == 0) start += 2;
+  return name.substr(start);
+}
+
 // The page's side of the console and the folder.
 EM_JS(void, JsConsoleWrite, (int stream, const char* bytes, std::size_t size), {
   Module.kvConsoleWrite(stream, HEAPU8.slice(bytes, bytes + size));
@@ -83,7 +91,8 @@ EM_JS(void, JsFileClosed, (const char* name, std::size_t name_size, const char* 
 // A name goes to the folder as its bytes.
 unsigned TypedNameCodePage(Handle) { return 0; }
 
-OpenResult OpenFile(const std::string& name, unsigned, Access access, bool create) {
+OpenResult OpenFile(const std::string& given, unsigned, Access access, bool create) {
+  const std::string name = InFolder(given);
   OpenResult result;
   auto& folder = Folder();
   auto found = folder.find(name);
@@ -113,7 +122,7 @@ OpenResult OpenFile(const std::string& name, unsigned, Access access, bool creat
 }
 
 FileIdentity IdentityOfName(const std::string& name, unsigned) {
-  const auto found = Folder().find(name);
+  const auto found = Folder().find(InFolder(name));
   if (found == Folder().end()) return FileIdentity{};
   return FileIdentity{true, 0, found->second->number};
 }

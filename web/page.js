@@ -152,9 +152,18 @@
 
   // The console: the program's bytes, decoded from Shift_JIS for display.
   function show(text, className) {
+    text = text.replace(/\r\n/g, '\n');
+    // A write of the same kind as the last goes on in the same span, so a
+    // long run does not leave a span for each record.
+    const last = consoleView.lastChild;
+    if (className !== 'echo' && last && last.className === (className || '') && last.firstChild) {
+      last.firstChild.appendData(text);
+      consoleView.scrollTop = consoleView.scrollHeight;
+      return;
+    }
     const span = document.createElement('span');
-    if (className) span.className = className;
-    span.textContent = text.replace(/\r\n/g, '\n');
+    span.className = className || '';
+    span.textContent = text;
     consoleView.appendChild(span);
     consoleView.scrollTop = consoleView.scrollHeight;
   }
