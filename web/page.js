@@ -146,9 +146,13 @@
   drop.addEventListener('drop', (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    addFiles(e.dataTransfer.files);
+    addFiles(Array.from(e.dataTransfer.files));
   });
-  pick.addEventListener('change', () => { addFiles(pick.files); pick.value = ''; });
+  pick.addEventListener('change', () => {
+    const chosen = Array.from(pick.files);
+    pick.value = '';  // so that the same file can be chosen again
+    addFiles(chosen);
+  });
 
   // The console: the program's bytes, decoded from Shift_JIS for display.
   function show(text, className) {

@@ -11,7 +11,8 @@ profile (the driver of tests/guide_browser_test.py). For each case:
   - the banner and the first prompt are on the page before anything is
     typed;
   - the files are dropped on the page's drop zone (a drag of files from the
-    disk, their names in UTF-8 as Linux keeps them), the answers typed;
+    disk, their names in UTF-8 as Linux keeps them), or in one case picked
+    with its file button, and the answers typed;
   - the program's standard output and standard error, as bytes, and its
     exit status are the native program's; the console on the page shows
     the program's output decoded from Shift_JIS, each typed line after its
@@ -74,6 +75,9 @@ CASES = [
      "d.MATCH.csv"),
     ("blank-score-cell", [("d.txt", BLANK), ("meibo.txt", FOUR)], ["d.txt", "", ""],
      "d.MATCH.csv"),
+    # The files picked with the page's file button instead of dropped.
+    ("picked", [("data.txt", example("data.txt")), ("meibo.txt", example("meibo.txt"))],
+     ["data.txt", "", ""], "data.MATCH.csv"),
 ]
 # A typed name that Shift_JIS cannot hold (typed before the first answer of
 # the first case).
@@ -171,6 +175,14 @@ class Page:
             self.chrome.send("Input.dispatchDragEvent",
                              {"type": kind, "x": x, "y": y, "data": data}, session=self.session)
 
+    def pick(self, paths):
+        document = self.chrome.send("DOM.getDocument", session=self.session)
+        node = self.chrome.send("DOM.querySelector",
+                                {"nodeId": document["root"]["nodeId"], "selector": "#pick"},
+                                session=self.session)
+        self.chrome.send("DOM.setFileInputFiles", {"files": paths, "nodeId": node["nodeId"]},
+                         session=self.session)
+
     def type_line(self, text):
         # What stands in the line (a refused name) is replaced, as by selecting it.
         self.evaluate("document.getElementById('line').value = ''; "
@@ -215,7 +227,10 @@ def run_case(chrome, url, binary, shots, work, case, failures):
     first = page.wait(lambda s: s["waiting"], "its first prompt")
     if not first["output"] or first["typed"]:
         problems.append("no banner and prompt before anything was typed")
-    page.drop(paths)
+    if name == "picked":
+        page.pick(paths)
+    else:
+        page.drop(paths)
     page.wait(lambda s: len(s["files"]) == len(files), "its %d dropped files" % len(files))
     if name == "sample":
         page.type_line(BEYOND_SHIFT_JIS)
