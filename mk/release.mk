@@ -6,7 +6,8 @@
 #                      under wine from mk/windows.mk), then packs those very
 #                      programs; when a test fails, nothing is packed and
 #                      $(RELEASE_DIR) is left empty
-#   make release-test  packs twice and checks the archives and what they hold
+#   make release-test  packs twice (the web page of mk/web.mk in both archives)
+#                      and checks the archives and what they hold
 #                      (tests/release_test.sh), the guide's web page in
 #                      headless Chromium among them; a step of `make test`
 RELEASE_DIR ?= build-release
@@ -22,9 +23,10 @@ release:
 	@$(call install,$@)
 	rm -rf $(RELEASE_DIR)
 	@+$(call run-steps,$(RELEASE_STEPS))
-	bash tools/release.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(RELEASE_DIR)
+	bash tools/release.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(RELEASE_DIR)
 
 release-test:
 	@$(call install,$@)
-	@$(MAKE) --no-print-directory build windows wine-prefix
-	$(WINE_ENV) bash tests/release_test.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WINE64)
+	@$(MAKE) --no-print-directory build windows wine-prefix web
+	$(WINE_ENV) bash tests/release_test.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD) \
+	  $(WINE64)

@@ -8,11 +8,19 @@
 #                  the end-to-end cases a page can have, against the native
 #                  program) and the page in headless Chromium
 #                  (tests/web/page_test.py); a step of `make test`
+#   make web-bench the 1999-by-1999 run natively, under node and in the page
+#                  in headless Chromium, as ratios (bench/web_bench.py,
+#                  WEB_BENCH_RUNS runs each; docs/performance.md)
 WEB_BUILD ?= build-web
 BUILD_DIRS += $(WEB_BUILD)
 PACKAGES.web = build web
 PACKAGES.web-test = build test web browser
+PACKAGES.web-bench = build test web browser
+WEB_BENCH_RUNS ?= 50
 TEST_STEPS += web-test
+# The release packs the page that its steps tested.
+RELEASE_STEPS += web-test
+PACKAGES.release-test += web
 
 WEB_GTEST_SOURCE ?= /usr/src/googletest
 # Unit tests that are not portable to the page: those of the console and the
@@ -26,7 +34,7 @@ WEB_UNIT_SKIPS := Utf8Terminal.*:ReadLine.*:SkipLine.*:OpenStream.*:FileOutput.*
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 WEB_TOOLCHAIN = /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
-.PHONY: web web-test
+.PHONY: web web-test web-bench
 
 web:
 	@$(call install,$@)
@@ -41,3 +49,7 @@ web-test: web build
 	node $(WEB_BUILD)/kestravoln_tests.js --gtest_brief=1 --gtest_filter='-$(WEB_UNIT_SKIPS)'
 	node tests/web/differential.js $(WEB_BUILD)/kestravoln.js $(BUILD)/kestravoln
 	python3 tests/web/page_test.py $(WEB_BUILD)/kestravoln.html $(BUILD)/kestravoln
+
+web-bench: web build
+	@$(call install,$@)
+	python3 bench/web_bench.py $(BUILD) $(WEB_BUILD) $(WEB_BENCH_RUNS)

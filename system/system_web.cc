@@ -79,6 +79,14 @@ bool WriteToFile(Handle handle, const char* bytes, std::size_t size, std::string
   return true;
 }
 
+// The name of a file in the folder: a leading "./" names the folder itself,
+// as it does on a disk.
+std::string InFolder(const std::string& name) {
+  std::size_t start = 0;
+  while (name.compare(start, 2, "./") == 0) start += 2;
+  return name.substr(start);
+}
+
 // The page's side of the console and the folder.
 EM_JS(void, JsConsoleWrite, (int stream, const char* bytes, std::size_t size), {
   Module.kvConsoleWrite(stream, HEAPU8.slice(bytes, bytes + size));
@@ -98,7 +106,8 @@ class PageSystem final : public System {
  public:
   constexpr PageSystem() = default;
 
-  OpenResult Open(const std::string& name, unsigned, Access access, bool create) override {
+  OpenResult Open(const std::string& given, unsigned, Access access, bool create) override {
+    const std::string name = InFolder(given);
     OpenResult result;
     auto& folder = Folder();
     auto found = folder.find(name);
@@ -129,7 +138,7 @@ class PageSystem final : public System {
 
   // A name goes to the folder as its bytes.
   FileIdentity IdentityOfName(const std::string& name, unsigned) override {
-    const auto found = Folder().find(name);
+    const auto found = Folder().find(InFolder(name));
     if (found == Folder().end()) return FileIdentity{};
     return FileIdentity{true, 0, found->second->number};
   }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The release test: packs the release twice and checks what a teacher gets.
-#   tests/release_test.sh BUILD WIN64_BUILD WIN32_BUILD WINE
+#   tests/release_test.sh BUILD WIN64_BUILD WIN32_BUILD WEB_BUILD WINE
 # WINE is the 64-bit Windows loader; WINEPREFIX and the like come from the
 # environment (mk/windows.mk sets them).
 #  - The two packings give the same bytes, and SHA256SUMS holds.
 #  - Each archive holds exactly its files: the programs the end-to-end tests
-#    ran (byte for byte), the guide, the samples.
+#    ran (byte for byte), the web page the web tests ran, the guide, the
+#    samples.
+#  - kestravoln.html, in both archives, names this version in its title.
 #  - guide.html, in both archives, is docs/guide.md as rendered now for this
 #    version: it names the version and holds neither the placeholder
 #    @VERSION@ nor <version>; the zip's opens in headless Chromium
@@ -16,7 +18,7 @@
 #    Linux program, the date line apart.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1 win64=$2 win32=$3 wine=$4
+build=$1 win64=$2 win32=$3 web=$4 wine=$5
 version=$(head -n 1 "$root/VERSION")
 windows=kestravoln-$version-windows
 linux=kestravoln-$version-linux-x86_64
@@ -30,9 +32,9 @@ fail() {
 }
 
 # Twice, a second apart: no time of packing may get into the archives.
-bash "$root/tools/release.sh" "$build" "$win64" "$win32" "$work/first" >/dev/null
+bash "$root/tools/release.sh" "$build" "$win64" "$win32" "$web" "$work/first" >/dev/null
 sleep 1
-bash "$root/tools/release.sh" "$build" "$win64" "$win32" "$work/second" >/dev/null
+bash "$root/tools/release.sh" "$build" "$win64" "$win32" "$web" "$work/second" >/dev/null
 for file in "$windows.zip" "$linux.tar.gz" SHA256SUMS; do
   cmp -s "$work/first/$file" "$work/second/$file" || fail "$file differs between two packings"
 done
@@ -58,15 +60,21 @@ expect_files() {
 expect_files "$work/zip/$windows" \
   kestravoln.exe "$win64/kestravoln.exe" \
   32bit/kestravoln.exe "$win32/kestravoln.exe" \
+  kestravoln.html "$web/kestravoln.html" \
   guide.html "$build/guide.html" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 expect_files "$work/tar/$linux" \
   kestravoln "$build/kestravoln" \
+  kestravoln.html "$web/kestravoln.html" \
   guide.html "$build/guide.html" \
   examples/data.txt "$root/examples/data.txt" \
   examples/meibo.txt "$root/examples/meibo.txt"
 [ -x "$work/tar/$linux/kestravoln" ] || fail "the Linux program is not executable"
+
+# The web page names the version it was built for.
+grep -qF "<title>kestravoln $version（ブラウザ版）</title>" "$work/zip/$windows/kestravoln.html" ||
+  fail "kestravoln.html does not name version $version in its title"
 
 # The guide as a web page: made from the guide as it is now, and whole in a
 # browser.

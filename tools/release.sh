@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Packs the release from programs already built and tested:
-#   tools/release.sh BUILD WIN64_BUILD WIN32_BUILD OUT
+#   tools/release.sh BUILD WIN64_BUILD WIN32_BUILD WEB_BUILD OUT
 # BUILD holds the Linux program and guide.html, the WIN*_BUILD folders the
-# two Windows programs. Writes to OUT:
+# two Windows programs, WEB_BUILD the web page kestravoln.html. Writes to OUT:
 #   kestravoln-VERSION-windows.zip       kestravoln.exe (64-bit),
-#                                        32bit/kestravoln.exe, guide.html,
-#                                        examples/
-#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, guide.html, examples/
+#                                        32bit/kestravoln.exe, kestravoln.html,
+#                                        guide.html, examples/
+#   kestravoln-VERSION-linux-x86_64.tar.gz  kestravoln, kestravoln.html,
+#                                        guide.html, examples/
 #   SHA256SUMS                           the SHA-256 of both
 # VERSION is the first line of the file VERSION. The guide goes only as the
 # page that the build made (guide.html, which names VERSION): its Markdown,
@@ -16,7 +17,7 @@
 # bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1 win64=$2 win32=$3 out=$4
+build=$1 win64=$2 win32=$3 web=$4 out=$5
 
 version=$(head -n 1 "$root/VERSION")
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
@@ -25,6 +26,11 @@ linux=kestravoln-$version-linux-x86_64
 
 [ -f "$build/guide.html" ] || {
   echo "release.sh: $build/guide.html is missing (the build makes it with cmark-gfm)" >&2
+  exit 1
+}
+
+[ -f "$web/kestravoln.html" ] || {
+  echo "release.sh: $web/kestravoln.html is missing (make web makes it)" >&2
   exit 1
 }
 
@@ -37,6 +43,7 @@ cp "$build/guide.html" "$stage/$windows/guide.html"
 cp "$build/kestravoln" "$stage/$linux/kestravoln"
 cp "$build/guide.html" "$stage/$linux/guide.html"
 for dir in "$windows" "$linux"; do
+  cp "$web/kestravoln.html" "$stage/$dir/kestravoln.html"
   cp "$root/examples/data.txt" "$root/examples/meibo.txt" "$stage/$dir/examples/"
 done
 find "$stage" -type d -exec chmod 0755 {} +

@@ -146,15 +146,28 @@
   drop.addEventListener('drop', (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    addFiles(e.dataTransfer.files);
+    addFiles(Array.from(e.dataTransfer.files));
   });
-  pick.addEventListener('change', () => { addFiles(pick.files); pick.value = ''; });
+  pick.addEventListener('change', () => {
+    const chosen = Array.from(pick.files);
+    pick.value = '';  // so that the same file can be chosen again
+    addFiles(chosen);
+  });
 
   // The console: the program's bytes, decoded from Shift_JIS for display.
   function show(text, className) {
+    text = text.replace(/\r\n/g, '\n');
+    // A write of the same kind as the last goes on in the same span, so a
+    // long run does not leave a span for each record.
+    const last = consoleView.lastChild;
+    if (className !== 'echo' && last && last.className === (className || '') && last.firstChild) {
+      last.firstChild.appendData(text);
+      consoleView.scrollTop = consoleView.scrollHeight;
+      return;
+    }
     const span = document.createElement('span');
-    if (className) span.className = className;
-    span.textContent = text.replace(/\r\n/g, '\n');
+    span.className = className || '';
+    span.textContent = text;
     consoleView.appendChild(span);
     consoleView.scrollTop = consoleView.scrollHeight;
   }

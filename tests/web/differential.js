@@ -67,6 +67,8 @@ const cases = [
    eighty + 'z'.repeat(20) + '\nlist.txt\n\n'],
   ['a roster name without a dot', small, 'data.txt\nroster\n\n'],
   ['a roster name of 86 bytes', small, 'data.txt\n' + 'r'.repeat(82) + '.txt\n\n'],
+  ['names through the folder itself', small, './data.txt\n././meibo.txt\n\n'],
+  ['a name in a folder', small, 'sub/data.txt\n'],
   ['a missing data file', small, 'nothere.txt\n'],
   ['a leading blank', small, ' data.txt\n'],
   ['a trailing TAB', small, 'data.txt\t\n'],

@@ -11,7 +11,8 @@ profile (the driver of tests/guide_browser_test.py). For each case:
   - the banner and the first prompt are on the page before anything is
     typed;
   - the files are dropped on the page's drop zone (a drag of files from the
-    disk, their names in UTF-8 as Linux keeps them), the answers typed;
+    disk, their names in UTF-8 as Linux keeps them), or in one case picked
+    with its file button, and the answers typed;
   - the program's standard output and standard error, as bytes, and its
     exit status are the native program's; the console on the page shows
     the program's output decoded from Shift_JIS, each typed line after its
@@ -23,7 +24,8 @@ profile (the driver of tests/guide_browser_test.py). For each case:
     blob of the page or a data: address the page holds, and the browser
     reports no error.
 A name with a character that Shift_JIS lacks gets the page's message and
-never reaches the program. A picture of the page after each case is kept in
+never reaches the program. What the guide's section on the page (3.5)
+quotes in 「」 is on the page at the end of the sample run. A picture of the page after each case is kept in
 the build folder (page-CASE.png) for a person to look at.
 Exits 0 when all holds, 1 with the failures listed, 77 without Chromium.
 """
@@ -73,6 +75,9 @@ CASES = [
      "d.MATCH.csv"),
     ("blank-score-cell", [("d.txt", BLANK), ("meibo.txt", FOUR)], ["d.txt", "", ""],
      "d.MATCH.csv"),
+    # The files picked with the page's file button instead of dropped.
+    ("picked", [("data.txt", example("data.txt")), ("meibo.txt", example("meibo.txt"))],
+     ["data.txt", "", ""], "data.MATCH.csv"),
 ]
 # A typed name that Shift_JIS cannot hold (typed before the first answer of
 # the first case).
@@ -170,6 +175,14 @@ class Page:
             self.chrome.send("Input.dispatchDragEvent",
                              {"type": kind, "x": x, "y": y, "data": data}, session=self.session)
 
+    def pick(self, paths):
+        document = self.chrome.send("DOM.getDocument", session=self.session)
+        node = self.chrome.send("DOM.querySelector",
+                                {"nodeId": document["root"]["nodeId"], "selector": "#pick"},
+                                session=self.session)
+        self.chrome.send("DOM.setFileInputFiles", {"files": paths, "nodeId": node["nodeId"]},
+                         session=self.session)
+
     def type_line(self, text):
         # What stands in the line (a refused name) is replaced, as by selecting it.
         self.evaluate("document.getElementById('line').value = ''; "
@@ -188,6 +201,16 @@ class Page:
             f.write(base64.b64decode(shot["data"]))
 
 
+def guide_labels():
+    """What the guide's section on the page quotes in 「」: the page's labels
+    and the program's last line, each of which must be on the page."""
+    with open(os.path.join(ROOT, "docs", "guide.md"), encoding="utf-8") as f:
+        guide = f.read()
+    section = guide[guide.index('<a id="s3-5"></a>'):]
+    section = section[:section.index("<a id=", 1)]
+    return sorted(set(re.findall("「([^」]+)」", section)))
+
+
 def run_case(chrome, url, binary, shots, work, case, failures):
     name, files, lines, result_name = case
     problems = []
@@ -204,7 +227,10 @@ def run_case(chrome, url, binary, shots, work, case, failures):
     first = page.wait(lambda s: s["waiting"], "its first prompt")
     if not first["output"] or first["typed"]:
         problems.append("no banner and prompt before anything was typed")
-    page.drop(paths)
+    if name == "picked":
+        page.pick(paths)
+    else:
+        page.drop(paths)
     page.wait(lambda s: len(s["files"]) == len(files), "its %d dropped files" % len(files))
     if name == "sample":
         page.type_line(BEYOND_SHIFT_JIS)
@@ -283,6 +309,14 @@ def run_case(chrome, url, binary, shots, work, case, failures):
                 expected.append([number.strip(), score.strip()])
             if rows != expected:
                 problems.append("the table view shows %r, not %r" % (rows[:5], expected[:5]))
+    if name == "sample":
+        text = page.evaluate("document.body.innerText")
+        labels = guide_labels()
+        if not labels:
+            problems.append("the guide's section on the page quotes no label")
+        for label in labels:
+            if label not in text:
+                problems.append("the guide names 「%s」, which is not on the page" % label)
     page.screenshot(os.path.join(shots, "page-%s.png" % name))
     for problem in problems:
         failures.append("%s: %s" % (name, problem))
