@@ -203,7 +203,9 @@ TEST(TwinRun, MemoryRefusedAtEachRequest) {
     EXPECT_TRUE(result->second.empty() || result->second.ends_with("\r\n"));
     const bool roster_asked = twin.log.end() != std::find(twin.log.begin(), twin.log.end(),
                                                           "open meibo.txt rw");
-    if (roster_asked) EXPECT_GE(result->second.size(), HeaderLength(full)) << result->second;
+    if (roster_asked) {
+      EXPECT_GE(result->second.size(), HeaderLength(full)) << result->second;
+    }
   }
   EXPECT_GT(n, 10);  // the sweep went through the run
 }
