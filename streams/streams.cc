@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "streams/shift_jis.h"
+#include "base/shift_jis.h"
 #include "system/system.h"
 #include "texts/texts_sjis.h"
 
