@@ -236,7 +236,8 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 }
 
 std::string_view StreamSink::Shown(std::string_view record, ValueRuns values) {
-  if (!ShowsUtf8(unit_)) return record;
+  // Only standard output can be such a terminal; the files pass at once.
+  if (unit_ != kConsoleOutput || !ShowsUtf8(unit_)) return record;
   shown_.clear();
   AppendForUtf8Terminal(record, values, shown_);
   return shown_;
