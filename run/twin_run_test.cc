@@ -116,6 +116,28 @@ TEST(TwinRun, TheReportComesBeforeTheConsoleBytesHeldForTheFile) {
       << Log(twin);
 }
 
+// Standard output that refuses every write, a pipe whose reader has gone or
+// a regular file (its bytes held in blocks, the console's lines of a hundred
+// duplicate pairs filling several): the run goes on to its normal end with
+// the same files and nothing on standard error.
+TEST(TwinRun, RefusedStandardOutputDoesNotChangeTheRun) {
+  std::string marks;
+  for (int i = 0; i < 120; ++i) marks += "14806," + std::to_string(i % 10) + "\r\n";
+  MemorySystem whole = Machine(marks);
+  ASSERT_EQ(RunOn(whole), kExitNormal);
+  ASSERT_GT(whole.output.size(), 2 * 64 * 1024);
+  for (const bool regular_file : {false, true}) {
+    SCOPED_TRACE(regular_file ? "a regular file" : "a pipe");
+    MemorySystem twin = Machine(marks);
+    twin.output_is_file = regular_file;
+    twin.output_refused = true;
+    EXPECT_EQ(RunOn(twin), kExitNormal);
+    EXPECT_EQ(twin.error, "");
+    EXPECT_EQ(twin.output, "");
+    EXPECT_EQ(twin.files, whole.files);
+  }
+}
+
 // A disk that refuses the result file's bytes at every point: the run ends
 // with the runtime error report of the result file, whatever fitted stays
 // in it, and the other files are complete.
