@@ -29,19 +29,14 @@ run_one() {
   rm -f "$out"/crash-* "$out"/timeout-* "$out"/oom-* "$out"/leak-*
   local options=(-max_total_time="$seconds" -print_final_stats=1
                  -dict="$source_dir/fuzz/$name.dict" -artifact_prefix="$out/")
-  local asan=""
   case $name in
     free_form) options+=(-max_len=4096 -timeout=10 -use_value_profile=1) ;;
     # Over 4096 bytes, so that lines cross the console's read-ahead block.
     console) options+=(-max_len=8192 -timeout=10 -use_value_profile=1) ;;
-    # A run is a child process; it stops itself after 20 s. A small
-    # quarantine keeps this process, and so each fork, small.
-    run) options+=(-max_len=8192 -timeout=30); asan=quarantine_size_mb=16 ;;
+    # A whole run in memory, in this process.
+    run) options+=(-max_len=8192 -timeout=30) ;;
   esac
-  # The run target's folders go here: libFuzzer may end without removing them.
-  rm -rf "$out/tmp"
-  mkdir -p "$out/tmp"
-  TMPDIR=$out/tmp ASAN_OPTIONS=$asan timeout --kill-after=30 $((seconds + 300)) \
+  timeout --kill-after=30 $((seconds + 300)) \
     "$build/${name}_fuzzer" "${options[@]}" "$out/corpus" "$source_dir/fuzz/corpus/$name" \
     >"$out/log" 2>&1
 }

@@ -1,24 +1,21 @@
-// Fuzz target: the whole run, from the banner to the end of the process, on
+// Fuzz target: the whole run, from the banner to the last wait, on
 // arbitrary console input, mark data and roster.
 //
 // An input holds the console bytes, the mark data and the roster, in that
 // order, separated by the four bytes "@@@" LF (a part left out is empty).
-// The mark data become data.txt and the roster meibo.txt in an empty
-// folder; the console bytes are standard input.
-//
-// Each run is a process of its own, as the program's tables and streams
-// live for the whole process: a child forked from this process runs the
-// program's entry (run/main.cc, compiled under another name) in that folder,
-// with the folder as its root directory where the system allows it so that
-// no typed path reaches outside, and exits with its status. Just before the child ends it copies its coverage counters into
-// memory shared with this process, which adds them to its own: libFuzzer is
-// guided by what the run did. A mark-data part of more than kMaxMarkLines
-// line ends (LF or CR) is not run, so that duplicate pairs (k records of one number give
-// k(k-1)/2) stay few enough for a fast run; the roster is not limited.
+// Each input is one run of the program in this process on a fresh twin of
+// the system in memory (system/memory_system.h): the mark data are the file
+// data.txt, the roster meibo.txt, the console bytes standard input; no
+// other file exists, so no typed name reaches a disk. The run starts with
+// empty tables and streams, so runs follow one another in the process, and
+// the fault handling stays libFuzzer's (RunProgramInHost). A mark-data part
+// of more than kMaxMarkLines line ends (LF or CR) is not run, so that
+// duplicate pairs (k records of one number give k(k-1)/2) stay few enough
+// for a fast run; the roster is not limited.
 //
 // What every run must satisfy:
-// - it ends within kChildSeconds with exit status 0, 2 or 3, not through a
-//   signal or a sanitizer report;
+// - it ends with exit status 0, 2 or 3, without a sanitizer report, and
+//   leaves no file open;
 // - standard output: every CR is followed by LF and every LF follows a CR;
 //   after status 0 or 3 the last line is complete;
 // - standard error: empty after status 0 or 3; after status 2 exactly the
@@ -31,139 +28,34 @@
 //   length; every line of the list of numbers not on the roster is as long
 //   as its layout makes it, with the same comma. After status 0 the rows
 //   are there.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/name_field.h"
 #include "layout/layout.h"
 #include "layout/statement.h"
-#include "base/name_field.h"
+#include "process/run_end.h"
+#include "run/run_sequence.h"
+#include "system/memory_system.h"
 #include "texts/texts_sjis.h"
-
-// The program's entry, run/main.cc.
-int KestravolnProgramMain();
-
-// The coverage counters of every instrumented source, as the start-up code
-// hands them to libFuzzer. The build links this file with
-// --wrap=__sanitizer_cov_8bit_counters_init, so that the call passes here
-// first. (Naming the linker's section symbols in an instrumented source
-// would take the place of the instrumentation's own references to them.)
-namespace {
-std::uint8_t* counters_start = nullptr;
-std::size_t counter_count = 0;
-}  // namespace
-
-extern "C" void __real___sanitizer_cov_8bit_counters_init(std::uint8_t* start,
-                                                          std::uint8_t* stop);
-extern "C" void __wrap___sanitizer_cov_8bit_counters_init(std::uint8_t* start,
-                                                          std::uint8_t* stop) {
-  // One executable has one range; a second call would be a module loaded later.
-  if (counters_start == nullptr && stop > start) {
-    counters_start = start;
-    counter_count = static_cast<std::size_t>(stop - start);
-  }
-  __real___sanitizer_cov_8bit_counters_init(start, stop);
-}
 
 namespace {
 
 constexpr std::string_view kSeparator = "@@@\n";
 constexpr std::size_t kMaxMarkLines = 200;
-constexpr unsigned kChildSeconds = 20;
 constexpr std::size_t kRuleLength = 40;
 
-std::string base_dir;  // holds root/ (the child's root, with work/) and io/
-std::uint8_t* shared_counters = nullptr;
-
-std::string Root() { return base_dir + "/root"; }
-std::string Work() { return base_dir + "/root/work"; }
-std::string Io(const char* name) { return base_dir + "/io/" + name; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Removes every entry of `dir` but `keep`, folders with their contents.
-void Clear(const std::string& dir, const char* keep = nullptr) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || (keep != nullptr && name == keep)) continue;
-    const std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      chmod(path.c_str(), 0700);
-      Clear(path);
-      rmdir(path.c_str());
-    } else {
-      unlink(path.c_str());
-    }
-  }
-  closedir(d);
-}
-
-// The regular files of `dir` whose names end in "MATCH.csv".
-std::vector<std::string> ResultFiles(const std::string& dir) {
-  std::vector<std::string> found;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return found;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    struct stat st;
-    const std::string path = dir + "/" + name;
-    if (name.size() >= 9 && name.compare(name.size() - 9, 9, "MATCH.csv") == 0 &&
-        lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      found.push_back(path);
-    }
-  }
-  closedir(d);
-  return found;
-}
-
-void ExportCoverage(int status, void*) {
-  if (shared_counters != nullptr) {
-    std::memcpy(shared_counters, counters_start, counter_count);
-  }
-  _exit(status);
-}
-
-void ImportCoverage() {
-  for (std::size_t i = 0; i < counter_count; ++i) {
-    counters_start[i] = std::max(counters_start[i], shared_counters[i]);
-  }
-}
-
 struct Outputs {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;
   std::string out, err;
   std::vector<std::pair<std::string, std::string>> results;  // name, bytes
+  std::vector<std::string> open;                              // files left open
 };
 
 [[noreturn]] void Fail(const char* what, const Outputs& o) {
@@ -172,63 +64,23 @@ struct Outputs {
   std::abort();
 }
 
-// The child: the program's run in the folder, with the files of io/ as its
-// standard streams.
-[[noreturn]] void RunChild() {
-  alarm(kChildSeconds);
-  const int in = open(Io("stdin").c_str(), O_RDONLY);
-  const int out = open(Io("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const int err = open(Io("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || out < 0 || err < 0) _exit(120);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  close(in);
-  close(out);
-  close(err);
-  // The folder as the root: as root, or in a user namespace of its own.
-  const std::string root = Root();
-  if (chroot(root.c_str()) == 0 ||
-      (unshare(CLONE_NEWUSER) == 0 && chroot(root.c_str()) == 0)) {
-    if (chdir("/work") != 0) _exit(121);
-  } else if (chdir(Work().c_str()) != 0) {
-    _exit(121);
-  }
-  on_exit(ExportCoverage, nullptr);
-  std::exit(KestravolnProgramMain());
-}
-
 Outputs Run(std::string_view console, std::string_view marks, std::string_view roster) {
-  Clear(Root(), "work");
-  Clear(Work());
-  WriteFile(Work() + "/data.txt", marks);
-  WriteFile(Work() + "/meibo.txt", roster);
-  WriteFile(Io("stdin"), console);
-  if (shared_counters != nullptr) std::memset(shared_counters, 0, counter_count);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    std::perror("fork");
-    std::abort();
-  }
-  if (pid == 0) RunChild();
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) {
-      std::perror("waitpid");
-      std::abort();
+  kestravoln::MemorySystem twin;
+  twin.files["data.txt"] = std::string(marks);
+  twin.files["meibo.txt"] = std::string(roster);
+  twin.input = std::string(console);
+  twin.time.tm_year = 126;
+  twin.time.tm_mday = 1;
+  Outputs o;
+  o.status = kestravoln::RunProgramInHost(&kestravoln::RunSequence, twin);
+  o.out = std::move(twin.output);
+  o.err = std::move(twin.error);
+  for (auto& [name, bytes] : twin.files) {
+    if (name.size() >= 9 && name.compare(name.size() - 9, 9, "MATCH.csv") == 0) {
+      o.results.emplace_back(name, std::move(bytes));
     }
   }
-  if (shared_counters != nullptr) ImportCoverage();
-
-  Outputs o;
-  o.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                    : 128 + WTERMSIG(wait_status);
-  o.out = ReadFile(Io("stdout"));
-  o.err = ReadFile(Io("stderr"));
-  for (const std::string& dir : {Root(), Work()}) {
-    for (const std::string& path : ResultFiles(dir)) o.results.emplace_back(path, ReadFile(path));
-  }
+  o.open = twin.OpenNames();
   return o;
 }
 
@@ -320,6 +172,7 @@ void Check(const Outputs& o) {
   if (o.status != 0 && o.status != 2 && o.status != 3) {
     Fail("the run ended with an unexpected status", o);
   }
+  if (!o.open.empty()) Fail("the run left a file open", o);
   if (!OnlyCrLf(o.out)) Fail("standard output holds a line end other than CR LF", o);
   const bool complete = o.status == 0 || o.status == 3;
   if (complete && (o.out.size() < 2 || o.out.substr(o.out.size() - 2) != "\r\n")) {
@@ -354,33 +207,6 @@ std::vector<std::string_view> Parts(std::string_view bytes) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestravoln-run-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  base_dir = pattern;
-  mkdir(Root().c_str(), 0755);
-  mkdir(Work().c_str(), 0777);
-  mkdir((base_dir + "/io").c_str(), 0755);
-  std::atexit([] {
-    Clear(base_dir);
-    rmdir(base_dir.c_str());
-  });
-
-  if (counter_count > 0) {
-    void* shared = mmap(nullptr, counter_count, PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared != MAP_FAILED) shared_counters = static_cast<std::uint8_t*>(shared);
-  }
-  if (shared_counters == nullptr) {
-    std::fprintf(stderr, "run_fuzzer: no coverage counters to share; runs are not guided\n");
-  }
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> parts =

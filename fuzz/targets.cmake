@@ -8,16 +8,6 @@ foreach(target ${FUZZ_TARGETS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endforeach()
 
-# The whole run drives the program's own entry, compiled under another name
-# so that it can be called in a forked child.
-add_library(kestravoln_entry OBJECT ${CMAKE_SOURCE_DIR}/run/main.cc)
-target_link_libraries(kestravoln_entry PRIVATE kestravoln_run)
-target_compile_definitions(kestravoln_entry PRIVATE main=KestravolnProgramMain)
-target_link_libraries(run_fuzzer PRIVATE kestravoln_entry)
-# The run learns where the coverage counters are, to share them with its
-# children.
-target_link_options(run_fuzzer PRIVATE -Wl,--wrap=__sanitizer_cov_8bit_counters_init)
-
 # The console input in pieces: reads of one handle are served from memory.
 target_link_options(console_fuzzer PRIVATE -Wl,--wrap=read)
 

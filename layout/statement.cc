@@ -357,17 +357,25 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
   sink.EndStatement(record.view(), record.values(), false, where);
 }
 
+std::string_view StreamSink::Shown(std::string_view record, ValueRuns values) {
+  // Only standard output can be such a terminal; the files pass at once.
+  if (unit_ != kConsoleOutput || !ShowsUtf8(unit_)) return record;
+  shown_.clear();
+  AppendForUtf8Terminal(record, values, shown_);
+  return shown_;
+}
+
 void StreamSink::EndRecord(std::string_view record, ValueRuns values,
                            const Statement& where) {
-  WriteRecord(unit_, record, values, where);
+  WriteRecord(unit_, Shown(record, values), where);
 }
 
 void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold,
                               const Statement& where) {
   if (hold) {
-    HoldRecord(unit_, record, values, where);
+    HoldRecord(unit_, Shown(record, values), where);
   } else {
-    WriteRecord(unit_, record, values, where);
+    WriteRecord(unit_, Shown(record, values), where);
   }
   EndOutputStatement(unit_, where);
 }

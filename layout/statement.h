@@ -15,11 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "layout/layout.h"
 #include "layout/remembered_fields.h"
-#include "streams/console_text.h"
+#include "layout/console_text.h"
 #include "base/name_field.h"
 #include "base/run_ends.h"
 
@@ -85,8 +86,11 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 
 // The records of statements on stream `unit`, each ended by CR LF; at the
 // end of each statement a file that held old bytes is cut behind what was
-// written. A failing stream operation raises a RuntimeFailure that carries
-// the statement that was writing.
+// written. Standard output on a terminal that shows UTF-8 gets the
+// program's own bytes as UTF-8 and the value runs as they came
+// (layout/console_text.h); every other stream gets the record as it is. A
+// failing stream operation raises a RuntimeFailure that carries the
+// statement that was writing.
 class StreamSink : public RecordSink {
  public:
   explicit StreamSink(int unit) : unit_(unit) {}
@@ -96,7 +100,11 @@ class StreamSink : public RecordSink {
                     const Statement& where) override;
 
  private:
+  // The record as the stream shows it.
+  std::string_view Shown(std::string_view record, ValueRuns values);
+
   int unit_;
+  std::string shown_;  // a record converted for a UTF-8 terminal
 };
 
 // The same records in two sinks: each record is composed once and handed

@@ -41,13 +41,12 @@ void WriteErrorLine(std::string_view head, std::string_view tail = {}) {
   }
 }
 
-// Start-up up to the console: nothing here allocates, and the fault handler
+// Start-up of the process: nothing here allocates, and the fault handler
 // comes first.
-void StartProcess(System& system) {
+void StartProcess() {
   InstallFaultHandler();
   std::fenv_t environment;
   std::feholdexcept(&environment);
-  system.PrepareConsole();
 }
 
 // The console, the steps and every end but exhausted memory, which can
@@ -66,8 +65,13 @@ ExitStatus RunAndEnd(RunSteps steps, System& system) {
 }  // namespace
 
 int RunProgram(RunSteps steps, System& system) {
+  StartProcess();
+  return RunProgramInHost(steps, system);
+}
+
+int RunProgramInHost(RunSteps steps, System& system) {
   run_system = &system;
-  StartProcess(system);
+  system.PrepareConsole();
   try {
     return RunAndEnd(steps, system);
   } catch (const std::bad_alloc&) {

@@ -33,6 +33,10 @@ using RunSteps = ExitStatus (*)(System& system);
 // fault ends the process before. The real system (RealSystem()) gives the
 // program; a twin in memory gives a whole run inside a test.
 int RunProgram(RunSteps steps, System& system);
+// The same inside a host that handles fatal faults itself (a fuzzer, whose
+// handlers keep the input that faulted): the fault handler is not
+// installed and the floating-point environment is left as the host set it.
+int RunProgramInHost(RunSteps steps, System& system);
 
 // Completes every open file and returns `status`. A result file whose held
 // bytes the system refuses ends with the runtime error report instead.

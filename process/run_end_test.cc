@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "process/active_calls.h"
 #include "process/fault_handler.h"
 #include "streams/streams.h"
+#include "system/memory_system.h"
 
 namespace kestravoln {
 namespace {
@@ -212,14 +214,19 @@ TEST(FaultHandler, ListingTheCallsAllocatesNothingOnceInstalled) {
 #endif
 }
 
+// Memory refused in the steps of a run on the twin: the two lines on its
+// standard error, the held console bytes written out, status 1.
 TEST(RunEnd, ExhaustedMemoryWritesTwoLinesAndEndsWithOne) {
-  const ChildEnd end = InChild([] {
-    ConnectConsole(RealSystem());
-    _exit(ReportMemoryExhausted());
-  });
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.err,
+  MemorySystem twin;
+  twin.output_is_file = true;
+  const RunSteps steps = [](System&) -> ExitStatus {
+    WriteRecord(kConsoleOutput, "held");
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(RunProgramInHost(steps, twin), kExitNoMemory);
+  EXPECT_EQ(twin.error,
             "Operating system error: Cannot allocate memory\nMemory allocation failed\n");
+  EXPECT_EQ(twin.output, "held\r\n");
 }
 
 }  // namespace

@@ -118,6 +118,28 @@ TEST(TwinRun, TheReportComesBeforeTheConsoleBytesHeldForTheFile) {
       << Log(twin);
 }
 
+// Standard output that refuses every write, a pipe whose reader has gone or
+// a regular file (its bytes held in blocks, the console's lines of a hundred
+// duplicate pairs filling several): the run goes on to its normal end with
+// the same files and nothing on standard error.
+TEST(TwinRun, RefusedStandardOutputDoesNotChangeTheRun) {
+  std::string marks;
+  for (int i = 0; i < 120; ++i) marks += "14806," + std::to_string(i % 10) + "\r\n";
+  MemorySystem whole = Machine(marks);
+  ASSERT_EQ(RunOn(whole), kExitNormal);
+  ASSERT_GT(whole.output.size(), 2 * 64 * 1024);
+  for (const bool regular_file : {false, true}) {
+    SCOPED_TRACE(regular_file ? "a regular file" : "a pipe");
+    MemorySystem twin = Machine(marks);
+    twin.output_is_file = regular_file;
+    twin.output_refused = true;
+    EXPECT_EQ(RunOn(twin), kExitNormal);
+    EXPECT_EQ(twin.error, "");
+    EXPECT_EQ(twin.output, "");
+    EXPECT_EQ(twin.files, whole.files);
+  }
+}
+
 // A disk that refuses the result file's bytes at every point: the run ends
 // with the runtime error report of the result file, whatever fitted stays
 // in it, and the other files are complete.
@@ -150,14 +172,22 @@ TEST(TwinRun, ADiskThatFillsAtEveryPoint) {
 
 // Many duplicate pairs: the result file's block fills while they are
 // written, and a disk full at a block's end stops the run at the pair's
-// statement in the duplicate report.
+// statement in the duplicate report. The pairs go to the console and to the
+// file a line to each in turn, the console first: the console shows the
+// pair whose file line met the full disk, and nothing after it.
 TEST(TwinRun, ADiskThatFillsBetweenDuplicatePairs) {
   std::string marks;
   for (int i = 0; i < 120; ++i) marks += "14806," + std::to_string(i % 10) + "\r\n";
   MemorySystem whole = Machine(marks);
   ASSERT_EQ(RunOn(whole), kExitNormal);
   const std::size_t block = 64 * 1024;
-  ASSERT_GT(whole.files.at(std::string(kResult)).size(), 2 * block);
+  const std::string& full = whole.files.at(std::string(kResult));
+  ASSERT_GT(full.size(), 2 * block);
+  // The first pair line, in the file and on the console.
+  const std::string first_pair = full.substr(full.find("\r\n       1") + 2, 72);
+  const std::size_t file_pairs = full.find(first_pair);
+  const std::size_t console_pairs = whole.output.find(first_pair);
+  ASSERT_NE(console_pairs, std::string::npos);
   for (const std::size_t space : {std::size_t{0}, block - 1, block, block + 1, 2 * block - 1}) {
     SCOPED_TRACE("space " + std::to_string(space));
     MemorySystem twin = Machine(marks);
@@ -170,6 +200,19 @@ TEST(TwinRun, ADiskThatFillsBetweenDuplicatePairs) {
                                 "Runtime error: No space left on device\n") != std::string::npos)
         << twin.error;
     EXPECT_TRUE(twin.OpenNames().empty());
+    // The refused write took the block up to the pair that did not fit it
+    // (or up to that pair's line end): the bytes of the file's writes before
+    // it and its own end there.
+    std::size_t end = 0;
+    for (const std::string& call : twin.log) {
+      if (call.starts_with("write data.MATCH.csv ")) end += std::stoul(call.substr(21));
+    }
+    ASSERT_GT(end, file_pairs);
+    const auto refused_pair =
+        std::count(full.begin() + static_cast<std::ptrdiff_t>(file_pairs),
+                   full.begin() + static_cast<std::ptrdiff_t>(end), '\n') + 1;
+    EXPECT_EQ(twin.output, whole.output.substr(0, console_pairs + refused_pair * 72))
+        << "the refused pair: " << refused_pair;
   }
 }
 
@@ -205,9 +248,55 @@ TEST(TwinRun, MemoryRefusedAtEachRequest) {
     EXPECT_TRUE(result->second.empty() || result->second.ends_with("\r\n"));
     const bool roster_asked = twin.log.end() != std::find(twin.log.begin(), twin.log.end(),
                                                           "open meibo.txt rw");
-    if (roster_asked) EXPECT_GE(result->second.size(), HeaderLength(full)) << result->second;
+    if (roster_asked) {
+      EXPECT_GE(result->second.size(), HeaderLength(full)) << result->second;
+    }
   }
   EXPECT_GT(n, 10);  // the sweep went through the run
+}
+
+// Memory refused while a file is being closed is reported, not swallowed.
+// A roster with more records than the table takes stops the run while the
+// result file holds its header in its block, on a disk that takes nothing:
+// completing the files meets the refused write, and the failure it makes
+// asks for memory. Every refused request of that run, the ones inside the
+// close included, ends in the memory report with status 1; the roster is
+// closed all the same and nothing stays open.
+TEST(TwinRun, MemoryRefusedWhileAFileIsClosedIsReported) {
+  std::string roster;
+  for (int i = 1; i <= 2000; ++i) roster += std::to_string(10000 + i) + "\r\n";
+  const auto machine = [&roster] {
+    MemorySystem twin = Machine();
+    twin.files["meibo.txt"] = roster;
+    twin.space = 0;
+    return twin;
+  };
+  MemorySystem whole = machine();
+  ASSERT_EQ(RunOn(whole), kExitRuntimeError);
+  ASSERT_EQ(whole.error,
+            "At line 33 of file run/loading.cc (unit = 2, file = 'data.MATCH.csv')\n"
+            "Runtime error: No space left on device\n");
+  int refused_in_the_close = 0;
+  for (long n = 1;; ++n) {
+    MemorySystem twin = machine();
+    memory_requests::RefuseAt(n, &twin.log);
+    const int status = RunOn(twin);
+    const bool refused = memory_requests::Refused();
+    memory_requests::RefuseAt(0);
+    if (!refused) {
+      EXPECT_EQ(status, kExitRuntimeError);
+      break;
+    }
+    SCOPED_TRACE("request " + std::to_string(n) + "\n" + Log(twin));
+    EXPECT_EQ(status, kExitNoMemory);
+    EXPECT_EQ(twin.error, MemoryReport());
+    EXPECT_TRUE(twin.OpenNames().empty());
+    if (InOrder(twin.log, {"close data.MATCH.csv", "memory refused", "close meibo.txt"})) {
+      ++refused_in_the_close;
+    }
+  }
+  // The sweep met the refusal inside the close of the result file.
+  EXPECT_GE(refused_in_the_close, 1);
 }
 
 // A terminal that shows UTF-8, a name typed on it in UTF-8: the program's

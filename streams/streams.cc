@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "streams/shift_jis.h"
+#include "base/shift_jis.h"
 #include "system/system.h"
 #include "texts/texts_sjis.h"
 
@@ -136,8 +136,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   }
 }
 
-void Put(int unit, std::string_view bytes, ValueRuns values, bool end_record,
-         Statement where) {
+void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
   Connection* c = Find(unit);
   if (c == nullptr) return;
   if (c->access == Access::kRead) {
@@ -152,12 +151,7 @@ void Put(int unit, std::string_view bytes, ValueRuns values, bool end_record,
   }
   // Handed over whole, in one piece, before the call returns. A console
   // that refuses it does not end the run.
-  if (c->utf8_terminal) {
-    c->record.clear();
-    AppendForUtf8Terminal(bytes, values, c->record);
-  } else {
-    c->record.assign(bytes);
-  }
+  c->record.assign(bytes);
   if (end_record) c->record.append(kRecordEnding);
   std::string error;
   if (!the_system->Write(c->handle, c->record.data(), c->record.size(),
@@ -304,19 +298,16 @@ void CloseStream(int unit, Statement where) {
 }
 
 void WriteRecord(int unit, std::string_view bytes, Statement where) {
-  Put(unit, bytes, {}, true, where);
+  Put(unit, bytes, true, where);
 }
 
 void HoldRecord(int unit, std::string_view bytes, Statement where) {
-  Put(unit, bytes, {}, false, where);
+  Put(unit, bytes, false, where);
 }
 
-void WriteRecord(int unit, std::string_view bytes, ValueRuns values, Statement where) {
-  Put(unit, bytes, values, true, where);
-}
-
-void HoldRecord(int unit, std::string_view bytes, ValueRuns values, Statement where) {
-  Put(unit, bytes, values, false, where);
+bool ShowsUtf8(int unit) {
+  const Connection* c = Find(unit);
+  return c != nullptr && c->utf8_terminal;
 }
 
 void EndOutputStatement(int unit, Statement where) {

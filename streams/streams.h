@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "streams/byte_input.h"
-#include "streams/console_text.h"
 #include "base/name_field.h"
 #include "base/run_ends.h"
 #include "system/system.h"
@@ -53,14 +52,10 @@ void CloseStream(int unit, Statement where = Statement());
 void WriteRecord(int unit, std::string_view bytes, Statement where = Statement());
 // Appends `bytes` without a record ending: the line stays open.
 void HoldRecord(int unit, std::string_view bytes, Statement where = Statement());
-// The same for a record in which `values` are the bytes of text fields'
-// values (a typed name) and the rest the program's own texts. A file gets
-// them all alike; standard output on a terminal that shows UTF-8 gets the
-// program's own texts as UTF-8 and the values as they came.
-void WriteRecord(int unit, std::string_view bytes, ValueRuns values,
-                 Statement where = Statement());
-void HoldRecord(int unit, std::string_view bytes, ValueRuns values,
-                Statement where = Statement());
+// Whether stream `unit` is standard output on a terminal that shows UTF-8.
+// The streams carry bytes as they are given; a writer of the program's own
+// Shift_JIS texts converts them for such a terminal (layout/console_text.h).
+bool ShowsUtf8(int unit);
 // Marks the end of an output statement: a file that held old bytes is cut
 // behind what this run has written so far.
 void EndOutputStatement(int unit, Statement where = Statement());

@@ -4,54 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "system/memory_system.h"
 
 using namespace std::string_literals;
 
 namespace kestravoln {
 namespace {
 
-// A scratch folder for files; removed with its contents.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/kestravoln-streams-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  ~ScratchDir() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Put(const std::string& name, const std::string& bytes) {
-    const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::string Path(const std::string& name) {
-    files_.push_back(dir_ + "/" + name);
-    return files_.back();
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::string dir_;
-  std::vector<std::string> files_;
-};
-
-// Connects the console input to `typed`.
-void TypeIn(ScratchDir& dir, const std::string& typed) {
-  const int fd = open(dir.Put("stdin", typed).c_str(), O_RDONLY);
-  ConnectConsoleTo(RealSystem(), fd, open("/dev/null", O_WRONLY));
+// Standard input of `twin` is `typed`, and the console is connected to it.
+void TypeIn(MemorySystem& twin, const std::string& typed) {
+  twin.input = typed;
+  ConnectConsole(twin);
 }
 
 std::string Field(const std::string& start) {
@@ -86,8 +56,8 @@ TEST(ReadLine, TakesOneLineIntoTheField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    ScratchDir dir;
-    TypeIn(dir, c.typed);
+    MemorySystem twin;
+    TypeIn(twin, c.typed);
     NameField field;
     for (const std::string& expected : c.fields) {
       ReadLine(field);
@@ -97,48 +67,86 @@ TEST(ReadLine, TakesOneLineIntoTheField) {
   }
 }
 
+// Typed input that arrives a piece at a time, as from a terminal or a pipe:
+// a line ended by CR is taken without a read for the byte behind it (on a
+// pipe that read would wait for the next line), and the LF that comes with
+// the next piece still belongs to that line end.
 TEST(ReadLine, ALineEndedByCrDoesNotWaitForTheNextByte) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ConnectConsoleTo(RealSystem(), fds[0], open("/dev/null", O_WRONLY));
-  ASSERT_EQ(write(fds[1], "data.txt\r", 9), 9);
+  MemorySystem twin;
+  twin.input_piece = 9;
+  TypeIn(twin, "data.txt\r\nlist.txt\r\n\n");
   NameField field;
-  ReadLine(field);  // returns while the writer is still there, silent
+  ReadLine(field);
   EXPECT_EQ(std::string(field.view()), Field("data.txt"));
-  // The LF that follows later still belongs to that line end.
-  ASSERT_EQ(write(fds[1], "\nlist.txt\r\n\n", 13), 13);
-  close(fds[1]);
+  EXPECT_EQ(twin.log, std::vector<std::string>{"read stdin 9"});
   ReadLine(field);
   EXPECT_EQ(std::string(field.view()), Field("list.txt"));
   SkipLine();
   EXPECT_EQ(FailureOf([] { SkipLine(); }), "5 'stdin' End of file");
-  close(fds[0]);
 }
 
 TEST(SkipLine, ConsumesUpToTheNextLineFeed) {
-  ScratchDir dir;
-  TypeIn(dir, "\nab\rcd\r\nkept\n");
+  MemorySystem twin;
+  TypeIn(twin, "\nab\rcd\r\nkept\n");
   SkipLine();
   SkipLine();  // a CR does not end the line here
   NameField field;
   ReadLine(field);
   EXPECT_EQ(std::string(field.view()), Field("kept"));
 
-  TypeIn(dir, "abc");
+  TypeIn(twin, "abc");
   EXPECT_EQ(FailureOf([] { SkipLine(); }), "5 'stdin' End of file");
 }
 
-TEST(OpenStream, FailuresCarryTheirMessages) {
+// Each refusal of an open carries its message, and the name as shown
+// (trailing blanks removed).
+TEST(OpenStream, RefusalsCarryTheirMessages) {
+  MemorySystem twin;
+  twin.files["x.txt"] = "1\n";
+  twin.directories.insert("sub");
+  twin.denied.insert("x.txt");
+  ConnectConsole(twin);
+  EXPECT_EQ(FailureOf([] { OpenStream(kRosterUnit, "none.txt   ", OpenStatus::kOld); }),
+            "3 '' File 'none.txt' does not exist");
+  EXPECT_EQ(FailureOf([] { OpenStream(kRosterUnit, "sub", OpenStatus::kOld); }),
+            "3 '' 'sub' is a directory");
+  EXPECT_EQ(FailureOf([] { OpenStream(kResultUnit, "x.txt", OpenStatus::kUnknown); }),
+            "2 '' Permission denied trying to open file 'x.txt'");
+  EXPECT_TRUE(twin.OpenNames().empty());
+}
+
+// A scratch folder for files on the real system; removed with its contents.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char name[] = "/tmp/kestravoln-streams-XXXXXX";
+    dir_ = mkdtemp(name);
+  }
+  ~ScratchDir() {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string Put(const std::string& name, const std::string& bytes) {
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string Path(const std::string& name) {
+    files_.push_back(dir_ + "/" + name);
+    return files_.back();
+  }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+// What only the real system tells: a folder missing on the path, and one
+// file under two names (its identity, not its name, is compared).
+TEST(OpenStream, TheRealSystemsRefusalsAndIdentities) {
   ScratchDir dir;
   const std::string file = dir.Put("x.txt", "1\n");
-  const std::string folder = dir.Path("sub");
-  mkdir(folder.c_str(), 0755);
   ConnectConsole(RealSystem());
-  const std::string missing = dir.Path("none.txt");
-  EXPECT_EQ(FailureOf([&] { OpenStream(kRosterUnit, missing + "   ", OpenStatus::kOld); }),
-            "3 '' File '" + missing + "' does not exist");
-  EXPECT_EQ(FailureOf([&] { OpenStream(kRosterUnit, folder, OpenStatus::kOld); }),
-            "3 '' '" + folder + "' is a directory");
   EXPECT_EQ(FailureOf([&] {
               OpenStream(kResultUnit, dir.Path("no/such.csv"), OpenStatus::kUnknown);
             }),
@@ -154,36 +162,36 @@ TEST(OpenStream, FailuresCarryTheirMessages) {
 }
 
 TEST(OpenStream, TrailingBlanksAreNotPartOfTheName) {
-  ScratchDir dir;
-  const std::string file = dir.Put("x.txt", "12\n");
-  ConnectConsole(RealSystem());
-  OpenStream(kMarkDataUnit, file + std::string(20, ' '), OpenStatus::kOld);
+  MemorySystem twin;
+  twin.files["x.txt"] = "12\n";
+  ConnectConsole(twin);
+  OpenStream(kMarkDataUnit, "x.txt" + std::string(20, ' '), OpenStatus::kOld);
   ByteInput* input = InputOf(kMarkDataUnit);
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(input->Next(), '1');
   CloseStream(kMarkDataUnit);
+  EXPECT_EQ(twin.log.front(), "open x.txt rw");
 }
 
 TEST(FileOutput, AnOldFileIsCutBehindTheFirstStatement) {
-  ScratchDir dir;
-  const std::string file = dir.Put("r.csv", std::string(10000, 'o'));
-  ConnectConsole(RealSystem());
-  OpenStream(kResultUnit, file, OpenStatus::kUnknown);
+  MemorySystem twin;
+  twin.files["r.csv"] = std::string(10000, 'o');
+  ConnectConsole(twin);
+  OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
   WriteRecord(kResultUnit, "first");
-  EXPECT_EQ(ScratchDir::Read(file).size(), 10000u) << "cut only at the statement's end";
+  EXPECT_EQ(twin.files["r.csv"].size(), 10000u) << "cut only at the statement's end";
   EndOutputStatement(kResultUnit);
-  EXPECT_EQ(ScratchDir::Read(file), "first\r\n");
+  EXPECT_EQ(twin.files["r.csv"], "first\r\n");
   HoldRecord(kResultUnit, "held");
   EndOutputStatement(kResultUnit);
   CloseStream(kResultUnit);
-  EXPECT_EQ(ScratchDir::Read(file), "first\r\nheld");
+  EXPECT_EQ(twin.files["r.csv"], "first\r\nheld");
 }
 
 TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
-  ScratchDir dir;
-  const std::string file = dir.Path("big.csv");
-  ConnectConsole(RealSystem());
-  OpenStream(kResultUnit, file, OpenStatus::kUnknown);
+  MemorySystem twin;
+  ConnectConsole(twin);
+  OpenStream(kResultUnit, "big.csv", OpenStatus::kUnknown);
   std::string expected;
   const std::string wide(70000, 'w');  // wider than a block
   for (int i = 0; i < 20000; ++i) {
@@ -193,40 +201,56 @@ TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
     expected += record + "\r\n";
   }
   CloseStream(kResultUnit);
-  EXPECT_EQ(ScratchDir::Read(file), expected);
+  EXPECT_EQ(twin.files["big.csv"], expected);
 }
 
 // Found by the run fuzzer: an empty record or held line whose bytes have no
 // storage behind them (a null pointer with length 0) must not be copied.
 TEST(FileOutput, EmptyPiecesWithoutStorage) {
-  ScratchDir dir;
-  const std::string file = dir.Path("empty.csv");
-  ConnectConsole(RealSystem());
-  OpenStream(kResultUnit, file, OpenStatus::kUnknown);
+  MemorySystem twin;
+  ConnectConsole(twin);
+  OpenStream(kResultUnit, "empty.csv", OpenStatus::kUnknown);
   WriteRecord(kResultUnit, std::string_view());
   HoldRecord(kResultUnit, std::string_view());
   WriteRecord(kResultUnit, "after");
   CloseStream(kResultUnit);
-  EXPECT_EQ(ScratchDir::Read(file), "\r\nafter\r\n");
+  EXPECT_EQ(twin.files["empty.csv"], "\r\nafter\r\n");
 }
 
+// A disk that takes nothing: the held record meets it at the close, which
+// fails with the system's description and still releases the file.
 TEST(FileOutput, ADiskThatRefusesTheBytesEndsTheRun) {
-  ConnectConsole(RealSystem());
-  OpenStream(kResultUnit, "/dev/full", OpenStatus::kUnknown);
-  EXPECT_EQ(FailureOf([] { WriteRecord(kResultUnit, "x"); }),
-            "2 '/dev/full' No space left on device");
-  CloseStream(kResultUnit);
+  MemorySystem twin;
+  twin.space = 0;
+  ConnectConsole(twin);
+  OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+  WriteRecord(kResultUnit, "x");
+  EXPECT_EQ(FailureOf([] { CloseStream(kResultUnit); }), "2 'r.csv' No space left on device");
+  EXPECT_TRUE(twin.OpenNames().empty());
+  EXPECT_EQ(InputOf(kResultUnit), nullptr);
 }
 
+// Every file is closed, the first refusal is returned, and standard output
+// on a file gets what it held.
 TEST(CloseAllStreams, ClosesEveryFileAndReportsTheFirstRefusal) {
-  ScratchDir dir;
-  const std::string file = dir.Path("r.csv");
-  ConnectConsole(RealSystem());
-  OpenStream(kResultUnit, file, OpenStatus::kUnknown);
+  MemorySystem twin;
+  twin.files["data.txt"] = "1\n";
+  twin.close_refused = {"r.csv", "data.txt"};
+  twin.output_is_file = true;
+  ConnectConsole(twin);
+  OpenStream(kMarkDataUnit, "data.txt", OpenStatus::kOld);
+  OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+  OpenStream(kRosterUnit, "meibo.txt", OpenStatus::kUnknown);
   WriteRecord(kResultUnit, "kept");
-  EXPECT_FALSE(CloseAllStreams().has_value());
-  EXPECT_EQ(ScratchDir::Read(file), "kept\r\n");
-  EXPECT_EQ(InputOf(kResultUnit), nullptr);
+  WriteRecord(kConsoleOutput, "shown");
+  const std::optional<RuntimeFailure> first = CloseAllStreams();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->unit(), kMarkDataUnit);
+  EXPECT_EQ(first->message(), "Input/output error");
+  EXPECT_TRUE(twin.OpenNames().empty());
+  EXPECT_EQ(twin.files["r.csv"], "kept\r\n");
+  EXPECT_EQ(twin.output, "shown\r\n");
+  for (int unit : {kMarkDataUnit, kResultUnit, kRosterUnit}) EXPECT_EQ(InputOf(unit), nullptr);
 }
 
 }  // namespace

@@ -11,30 +11,36 @@ long refuse_at = 0;
 long counted = 0;
 bool refused = false;
 int paused = 0;
+std::vector<std::string>* refusal_log = nullptr;
 
 }  // namespace
-
-void RefuseAt(long n) {
-  refuse_at = n;
-  counted = 0;
-  refused = false;
-}
-
-bool RefuseThisRequest() {
-  if (refuse_at == 0 || paused > 0) return false;
-  if (++counted != refuse_at) return false;
-  refused = true;
-  return true;
-}
-
-long Counted() { return counted; }
-bool Refused() { return refused; }
 
 // While one lives, requests are the machine's, not the program's.
 struct Unmetered {
   Unmetered() { ++paused; }
   ~Unmetered() { --paused; }
 };
+
+void RefuseAt(long n, std::vector<std::string>* log) {
+  refuse_at = n;
+  counted = 0;
+  refused = false;
+  refusal_log = log;
+}
+
+bool RefuseThisRequest() {
+  if (refuse_at == 0 || paused > 0) return false;
+  if (++counted != refuse_at) return false;
+  refused = true;
+  if (refusal_log != nullptr) {
+    Unmetered machine;
+    refusal_log->push_back("memory refused");
+  }
+  return true;
+}
+
+long Counted() { return counted; }
+bool Refused() { return refused; }
 
 }  // namespace memory_requests
 

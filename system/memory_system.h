@@ -110,7 +110,9 @@ class MemorySystem final : public System {
 // they stand for the machine, not for the program.
 namespace memory_requests {
 // From now on, the `n`th request (1: the next) is refused, once; 0: none.
-void RefuseAt(long n);
+// When `log` is given (a twin's call log), the refusal goes into it as the
+// line "memory refused", among the calls that reached the machine.
+void RefuseAt(long n, std::vector<std::string>* log = nullptr);
 // Counts one request; true when it is the one to refuse.
 bool RefuseThisRequest();
 // The requests counted since RefuseAt.

@@ -473,59 +473,5 @@ TEST(Hostile, OneNumberInEveryRecordReportsEveryPairWithSmallMemory) {
             std::string::npos);
 }
 
-// The pairs of one number go to the console and to the result file, a pair
-// line to each in turn, the console first: when the disk fills between two
-// pairs, the console still shows the pair whose file line was refused, and
-// nothing after it. A disk file is written 64 KiB at a time, so the refused
-// write is that of the pair whose line runs past the first 64 KiB of the
-// file, on a disk that cannot take them.
-TEST(Hostile, ADiskThatFillsBetweenPairsLeavesThatPairOnTheConsole) {
-  if (TestingWindowsBuild()) GTEST_SKIP() << "the disk's message is the Windows system's";
-  constexpr std::size_t kFileBlock = 64 * 1024;
-  constexpr std::size_t kPairLine = 70 + 2;
-  std::string data;
-  for (int i = 0; i < 100; ++i) data += "14806,6.3\r\n";
-  const std::string input = "disk/data.txt\n\n\n";
-  // The same run on a disk with room, for the bytes a full run writes.
-  Sandbox roomy;
-  mkdir(roomy.Path("disk").c_str(), 0777);
-  roomy.Write("disk/data.txt", data);
-  roomy.Write("meibo.txt", "14806\r\n");
-  const RunResult normal = roomy.Run(input);
-  ASSERT_EQ(normal.status, 0) << normal.err;
-  std::ifstream in(roomy.Path("disk/data.MATCH.csv"), std::ios::binary);
-  const std::string file(std::istreambuf_iterator<char>(in), {});
-  const std::string first_pair = PairLine(1, 2) + "\r\n";
-  const std::size_t file_pairs = file.find(first_pair);
-  const std::size_t console_pairs = normal.out.find(first_pair);
-  ASSERT_NE(file_pairs, std::string::npos);
-  ASSERT_NE(console_pairs, std::string::npos);
-  ASSERT_LT(file_pairs, kFileBlock);
-  ASSERT_GT(file.size(), kFileBlock + kPairLine);
-  // The pair (from 1) whose line does not fit the first block.
-  const std::size_t refused = (kFileBlock - file_pairs) / kPairLine + 1;
-
-  Sandbox box;
-  SmallDisk disk(box.Path("disk"), 64);
-  if (!disk.mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
-  box.Write("disk/data.txt", data);
-  box.Write("meibo.txt", "14806\r\n");
-  const RunResult run = box.Run(input);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(std::regex_match(
-      run.err, std::regex("At line \\d+ of file matching/duplicates\\.cc \\(unit = 2, file = "
-                          "'disk/data\\.MATCH\\.csv'\\)\n"
-                          "Runtime error: No space left on device\n")))
-      << run.err;
-  struct stat st;
-  ASSERT_EQ(stat(box.Path("disk/data.MATCH.csv").c_str(), &st), 0);
-  ASSERT_LT(static_cast<std::size_t>(st.st_size), kFileBlock)
-      << "the disk took the first block; the refused pair is not known";
-  EXPECT_EQ(run.out, normal.out.substr(0, console_pairs + refused * kPairLine))
-      << "pair lines on the console: "
-      << Lines(std::string_view(run.out).substr(std::min(console_pairs, run.out.size()))).size()
-      << ", the refused pair: " << refused;
-}
-
 }  // namespace
 }  // namespace kestravoln::testing

@@ -1,10 +1,10 @@
-#include "streams/shift_jis.h"
+#include "base/shift_jis.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-#include "streams/cp932_table.h"
+#include "base/cp932_table.h"
 
 namespace kestravoln {
 namespace {

@@ -1,4 +1,4 @@
-#include "streams/console_text.h"
+#include "layout/console_text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Text in UTF-8 turned into Shift_JIS (code page 932, as Windows has it),
 // for a file that holds one encoding throughout: a name typed on a terminal
 // that takes UTF-8 goes into the result file so.
-#ifndef KESTRAVOLN_STREAMS_SHIFT_JIS_H_
-#define KESTRAVOLN_STREAMS_SHIFT_JIS_H_
+#ifndef KESTRAVOLN_BASE_SHIFT_JIS_H_
+#define KESTRAVOLN_BASE_SHIFT_JIS_H_
 
 #include <string>
 #include <string_view>
@@ -21,4 +21,4 @@ std::string ShiftJisOfUtf8(std::string_view utf8);
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_SHIFT_JIS_H_
+#endif  // KESTRAVOLN_BASE_SHIFT_JIS_H_

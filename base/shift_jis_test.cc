@@ -1,4 +1,4 @@
-#include "streams/shift_jis.h"
+#include "base/shift_jis.h"
 
 #include <iconv.h>
 

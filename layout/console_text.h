@@ -3,8 +3,8 @@
 // of the characters of the texts made at build time. Bytes that came from
 // outside the program (a file name as the user typed it, shown inside a
 // text) go to it as they came: they are already in the terminal's encoding.
-#ifndef KESTRAVOLN_STREAMS_CONSOLE_TEXT_H_
-#define KESTRAVOLN_STREAMS_CONSOLE_TEXT_H_
+#ifndef KESTRAVOLN_LAYOUT_CONSOLE_TEXT_H_
+#define KESTRAVOLN_LAYOUT_CONSOLE_TEXT_H_
 
 #include <cstddef>
 #include <span>
@@ -30,4 +30,4 @@ bool AppendForUtf8Terminal(std::string_view record, ValueRuns values, std::strin
 
 }  // namespace kestravoln
 
-#endif  // KESTRAVOLN_STREAMS_CONSOLE_TEXT_H_
+#endif  // KESTRAVOLN_LAYOUT_CONSOLE_TEXT_H_
