@@ -23,12 +23,12 @@ RELEASE_STEPS += web-test
 PACKAGES.release-test += web
 
 WEB_GTEST_SOURCE ?= /usr/src/googletest
-# Unit tests that are not portable to the page: those of the console and the
-# files through the POSIX platform's disk files, pipes and terminals (the
-# page's platform keeps its files in memory; the differential runner drives
-# them), and the table of code page 932 against iconv, which the page's C
-# library lacks. (A GoogleTest filter: patterns joined with ":".)
-WEB_UNIT_SKIPS := Utf8Terminal.*:ReadLine.*:SkipLine.*:OpenStream.*:FileOutput.*:CloseAllStreams.*:Loading.*:ShiftJisOfUtf8.EveryCharacterAsIconvHasIt
+# Unit tests that are not portable to the page: those that ask the real
+# system of a POSIX machine (which consoles count as UTF-8 terminals; a
+# folder missing on a path, one file under two names), and the table of code
+# page 932 against iconv, which the page's C library lacks. (A GoogleTest
+# filter: patterns joined with ":".)
+WEB_UNIT_SKIPS := Utf8Terminal.*:OpenStream.TheRealSystemsRefusalsAndIdentities:ShiftJisOfUtf8.EveryCharacterAsIconvHasIt
 # Debian's emscripten finds the JavaScript modules of its optimiser only
 # through NODE_PATH, in the folder where Debian installs node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
