@@ -18,6 +18,12 @@ class MarkIndex {
 
   // Indexes marks.slots[0 .. marks.count - 1] by their present numbers.
   void Build(const MarkTable& marks);
+  // Back to an index of no records. Only the places below the count are
+  // ever read, so the arrays are left as they are.
+  void Clear() {
+    count_ = 0;
+    pairs_ = 0;
+  }
 
   // The slots (from 0) whose number was `number`, in file order.
   std::span<const std::int32_t> SlotsWith(std::int32_t number) const;

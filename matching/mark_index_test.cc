@@ -29,6 +29,28 @@ TEST(MarkIndex, FindsRecordsAndPairsByNumber) {
   EXPECT_EQ(index.PairCount(), 3 + 1);
 }
 
+// A cleared index finds nothing; built again, it finds what the new table
+// holds and nothing of the old one.
+TEST(MarkIndex, ClearedAndBuiltAgain) {
+  MarkTable marks;
+  for (std::int32_t n : {7, 3, 7, 9, 9}) marks.slots[marks.count++].number = n;
+  MarkIndex index;
+  index.Build(marks);
+  index.Clear();
+  EXPECT_TRUE(index.SlotsWith(7).empty());
+  EXPECT_TRUE(index.SlotsWith(9).empty());
+  EXPECT_EQ(index.PairCount(), 0);
+  MarkTable fewer;
+  for (std::int32_t n : {3, 3}) fewer.slots[fewer.count++].number = n;
+  index.Build(fewer);
+  EXPECT_TRUE(index.SlotsWith(7).empty());
+  EXPECT_TRUE(index.SlotsWith(9).empty());
+  const auto threes = index.SlotsWith(3);
+  EXPECT_EQ(std::vector<std::int32_t>(threes.begin(), threes.end()),
+            (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(index.PairCount(), 1);
+}
+
 TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
   std::mt19937 random(20261216);
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();

@@ -72,7 +72,7 @@ ExitStatus RunSequence(System& system) {
   static const Layout mark_prompt(texts::kMarkDataPrompt);
   static const Layout announcement(texts::kResultAnnouncement);
   static const Layout roster_prompt(texts::kRosterPrompt), closing(texts::kClosing);
-  tables = RunTables();
+  tables.Clear();
   StreamSink console(kConsoleOutput), result(kResultUnit);
   ShowBannerAndFormat(console);
   WriteLayout(console, mark_prompt);
