@@ -104,5 +104,54 @@ TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
   }
 }
 
+// Every lookup as a search over the whole sorted table finds it: numbers
+// present, their neighbours and numbers outside the table's range, on
+// tables whose buckets hold one place each, many places (a cluster and a
+// far outlier), long runs, and the extremes of the numbers.
+TEST(MarkIndex, LooksUpAsASearchOfTheWholeTable) {
+  std::mt19937 random(161226);
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  for (int round = 0; round < 120; ++round) {
+    MarkTable marks;
+    marks.count = round < 6 ? std::vector<int>{0, 1, 2, 9, 17, kMaxRecords - 1}[round]
+                            : std::uniform_int_distribution<int>(1, kMaxRecords - 1)(random);
+    for (int o = 0; o < marks.count; ++o) {
+      std::int32_t n;
+      switch (round % 5) {
+        case 0: n = 10000 + static_cast<std::int32_t>(random() % 2000); break;  // a class
+        case 1: n = static_cast<std::int32_t>(random() % 40); break;            // long runs
+        case 2: n = o == 0 ? kMax : static_cast<std::int32_t>(random() % 3000); break;
+        case 3: n = o % 2 == 0 ? kMin + static_cast<std::int32_t>(random() % 5)
+                               : kMax - static_cast<std::int32_t>(random() % 5); break;
+        default: n = static_cast<std::int32_t>(random()); break;
+      }
+      marks.slots[o].number = n;
+    }
+    MarkIndex index;
+    index.Build(marks);
+    std::vector<std::pair<std::int32_t, std::int32_t>> sorted;  // number, slot
+    for (int o = 0; o < marks.count; ++o) sorted.emplace_back(marks.slots[o].number, o);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::int64_t> asked = {kMin, kMax, 0, -1, 1};
+    for (int o = 0; o < marks.count; ++o) {
+      for (int d = -2; d <= 2; ++d) asked.push_back(std::int64_t{marks.slots[o].number} + d);
+    }
+    for (int i = 0; i < 200; ++i) asked.push_back(static_cast<std::int32_t>(random()));
+    for (const std::int64_t wide : asked) {
+      if (wide < kMin || wide > kMax) continue;
+      const auto number = static_cast<std::int32_t>(wide);
+      std::vector<std::int32_t> expected;
+      const auto from = std::lower_bound(sorted.begin(), sorted.end(), std::pair(number, kMin));
+      for (auto it = from; it != sorted.end() && it->first == number; ++it) {
+        expected.push_back(it->second);
+      }
+      const auto found = index.SlotsWith(number);
+      ASSERT_EQ(std::vector<std::int32_t>(found.begin(), found.end()), expected)
+          << "round " << round << " number " << number;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestravoln
