@@ -144,9 +144,18 @@ bool FormatFixedShort(float value, int width, int digits, char* out) {
     return true;
   }
   char* p = out + width;
-  for (int i = 0; i < digits; ++i) {
+  int left = digits;
+  if (left % 2 != 0) {
     *--p = static_cast<char>('0' + fraction % 10);
     fraction /= 10;
+    --left;
+  }
+  for (; left > 0; left -= 2) {
+    const std::uint32_t pair = fraction % 100;
+    fraction /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
   }
   *--p = '.';
   if (integer != 0) {
