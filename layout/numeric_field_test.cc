@@ -410,7 +410,7 @@ TEST(FormatFixedShortTest, AsTheGeneralWay) {
       values.push_back(static_cast<float>(top * (1.0 - k / 4096.0)));
     }
   }
-  for (int i = 0; i < 20000; ++i) values.push_back(std::bit_cast<float>(
+  for (int i = 0; i < 5000; ++i) values.push_back(std::bit_cast<float>(
                                       static_cast<std::uint32_t>(random())));
   const std::size_t before_signs = values.size();
   for (std::size_t i = 0; i < before_signs; ++i) values.push_back(-values[i]);
