@@ -12,7 +12,7 @@ inline constexpr int kNameFieldLength = 80;
 
 // A text field of exactly 80 bytes, blank padded on the right.
 struct NameField {
-  NameField() { bytes.fill(' '); }
+  constexpr NameField() : bytes{} { bytes.fill(' '); }
   std::string_view view() const { return {bytes.data(), bytes.size()}; }
   std::array<char, kNameFieldLength> bytes;
 };

@@ -15,6 +15,38 @@ namespace {
 
 void FillAsterisks(int width, char* out) { std::memset(out, '*', width); }
 
+// "00" to "99": two digits from one division by 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `magnitude` to the bytes before `end`, the
+// last digit at end[-1], and returns where they start; nullptr, with
+// nothing of sense written, when they need more than `room` bytes.
+char* DigitsBefore(char* end, std::uint32_t magnitude, std::ptrdiff_t room) {
+  char* p = end;
+  while (magnitude >= 100) {
+    if (room < 2) return nullptr;
+    const std::uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    p -= 2;
+    room -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (magnitude >= 10) {
+    if (room < 2) return nullptr;
+    p -= 2;
+    p[0] = kDigitPairs[2 * magnitude];
+    p[1] = kDigitPairs[2 * magnitude + 1];
+  } else {
+    if (room < 1) return nullptr;
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  return p;
+}
+
 // Writes `text` right-aligned in `width` bytes, or asterisks when it is
 // longer than the field.
 void WriteRightAligned(const char* text, int length, int width, char* out) {
@@ -45,30 +77,109 @@ void FormatNonFinite(float value, int width, char* out) {
 void FormatInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
-  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
-                                     : static_cast<std::uint32_t>(value);
-  // The digits straight into the field, from its right end, then the sign
-  // and the blanks; asterisks over all of it when they do not fit.
-  char* p = out + width;
-  do {
-    if (p == out) {
-      FillAsterisks(width, out);
-      return;
-    }
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) {
-    if (p == out) {
-      FillAsterisks(width, out);
-      return;
-    }
-    *--p = '-';
+  const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
+                                           : static_cast<std::uint32_t>(value);
+  // The digits straight into the field, two at a time from its right end,
+  // then the sign and the blanks; asterisks over all of it when they do not
+  // fit.
+  char* p = DigitsBefore(out + width, magnitude, width);
+  if (p == nullptr || (negative && p == out)) {
+    FillAsterisks(width, out);
+    return;
   }
+  if (negative) *--p = '-';
   while (p != out) *--p = ' ';
 }
 
+namespace {
+
+constexpr std::uint32_t kPowersOf10Below2To32[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+}  // namespace
+
+bool FormatFixedShort(float value, int width, int digits, char* out) {
+  if (digits < 0 || digits > fixed_text::kExactMaxDigits) return false;
+  // The scaled magnitude as fixed_text::Exact finds it, here only when it
+  // fits 32 bits.
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased == 0xFF) return false;  // NaN and the infinities.
+  std::uint64_t significand = bits & 0x7FFFFF;
+  int exponent = -149;
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 23;
+    exponent = static_cast<int>(biased) - 150;
+  }
+  static constexpr std::uint64_t kPowersOf5[] = {1,     5,      25,      125,     625,
+                                                 3125,  15625,  78125,  390625, 1953125};
+  const std::uint64_t product = significand * kPowersOf5[digits];
+  const int shift = exponent + digits;
+  std::uint64_t scaled;
+  if (shift >= 0) {
+    if (shift > 31 || product > (std::uint64_t{0xFFFFFFFF} >> shift)) return false;
+    scaled = product << shift;
+  } else if (-shift > 45) {
+    scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
+  } else {
+    const int right = -shift;
+    scaled = product >> right;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+    if (scaled > 0xFFFFFFFF) return false;
+  }
+  const auto scaled32 = static_cast<std::uint32_t>(scaled);
+  const std::uint32_t unit = kPowersOf10Below2To32[digits];
+  const std::uint32_t integer = scaled32 / unit;
+  std::uint32_t fraction = scaled32 % unit;
+
+  // From the field's right end: the decimals, the point, the integer
+  // digits (none for an integer part of zero), then a "0" when a position
+  // is spare after the sign, the sign, the blanks; asterisks over all of it
+  // when the sign, the integer digits, the point and the decimals do not
+  // fit.
+  const bool negative = (bits >> 31) != 0;
+  const int sign = negative ? 1 : 0;
+  if (digits + 1 + sign > width) {
+    FillAsterisks(width, out);
+    return true;
+  }
+  char* p = out + width;
+  int left = digits;
+  if (left % 2 != 0) {
+    *--p = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+    --left;
+  }
+  for (; left > 0; left -= 2) {
+    const std::uint32_t pair = fraction % 100;
+    fraction /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[2 * pair];
+    p[1] = kDigitPairs[2 * pair + 1];
+  }
+  *--p = '.';
+  if (integer != 0) {
+    p = DigitsBefore(p, integer, (p - out) - sign);
+    if (p == nullptr) {
+      FillAsterisks(width, out);
+      return true;
+    }
+  } else if (p - out > sign) {
+    *--p = '0';
+  }
+  if (negative) *--p = '-';
+  while (p != out) *--p = ' ';
+  return true;
+}
+
 void FormatFixed(float value, int width, int digits, char* out) {
+  if (FormatFixedShort(value, width, digits, out)) return;
+  FormatFixedByText(value, width, digits, out);
+}
+
+void FormatFixedByText(float value, int width, int digits, char* out) {
   if (!std::isfinite(value)) {
     FormatNonFinite(value, width, out);
     return;

@@ -22,6 +22,15 @@ void FormatInteger(std::int32_t value, int width, char* out);
 // is spare; NaN, Inf and Infinity for the values that are no numbers.
 void FormatFixed(float value, int width, int digits, char* out);
 
+// The two ways FormatFixed takes. FormatFixedShort writes the field
+// straight from the value's scaled magnitude (as fixed_text::Exact finds
+// it) when that fits 32 bits and `digits` is at most
+// fixed_text::kExactMaxDigits, and returns whether it did; it writes
+// nothing when it declines. FormatFixedByText, the general way, lays out
+// the text of fixed_text::Exact or fixed_text::General, for every value.
+bool FormatFixedShort(float value, int width, int digits, char* out);
+void FormatFixedByText(float value, int width, int digits, char* out);
+
 // The two ways FormatFixed gets the digits of a value's magnitude, in the
 // text std::to_chars gives in fixed notation with `digits` decimals ("0.500",
 // "12", "204.000"); each returns the length of the text it wrote to `text`.

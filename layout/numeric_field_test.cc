@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "base/number_conversions.h"
@@ -375,6 +377,112 @@ TEST(FormatIntegerTest, Edges) {
   for (const IntegerCase& c : cases) {
     EXPECT_EQ(Integer(c.value, c.width), c.expected)
         << "i" << c.width << " of " << c.value;
+  }
+}
+
+// Bytes before a field in the tests that compare whole buffers.
+constexpr int kGuard = 8;
+
+// The short way of a fixed-point field against the general way, every
+// byte of a buffer larger than the field: on fields of 1 to 13, 20 and 255
+// bytes with 0 to 10 decimals, over both signs of every exponent (its
+// lowest, highest and some other significands), the ties of 0 to 9
+// decimals, the edges of 32 bits, NaN, the infinities and random bit
+// patterns. Where the short way declines it must leave the buffer as it
+// was; the program's fields must never make it decline.
+TEST(FormatFixedShortTest, AsTheGeneralWay) {
+  std::mt19937 random(1612);
+  std::vector<float> values = {0.0f,          -0.0f,         kFloatTrueMin, kFloatMax,
+                               kNaN,          kInf,          -kInf,         0.0005f,
+                               99.9995f,      999.9995f,     0.9999999f,    4294967040.0f,
+                               4294967296.0f, 429496.7295f,  42949672.0f,   4294967.5f};
+  for (std::uint32_t biased = 0; biased < 256; ++biased) {
+    for (std::uint32_t significand : {0u, 1u, 0x400000u, 0x7FFFFFu,
+                                      static_cast<std::uint32_t>(random()) & 0x7FFFFFu}) {
+      values.push_back(std::bit_cast<float>(biased << 23 | significand));
+    }
+  }
+  for (int digits = 0; digits <= 9; ++digits) {
+    const float step = std::ldexp(1.0f, -(digits + 1));
+    for (int odd = 1; odd < 2000; odd += 2) values.push_back(static_cast<float>(odd) * step);
+    // Ties whose scaled value is near 2^32.
+    const double top = 4294967296.0 / std::pow(10.0, digits);
+    for (int k = 1; k < 40; ++k) {
+      values.push_back(static_cast<float>(top * (1.0 - k / 4096.0)));
+    }
+  }
+  for (int i = 0; i < 5000; ++i) values.push_back(std::bit_cast<float>(
+                                      static_cast<std::uint32_t>(random())));
+  const std::size_t before_signs = values.size();
+  for (std::size_t i = 0; i < before_signs; ++i) values.push_back(-values[i]);
+
+  long taken = 0;
+  int failures = 0;
+  for (const float value : values) {
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 255}) {
+      for (int digits = 0; digits <= std::min(width, 10); ++digits) {
+        // Each field at kGuard in its buffer: a byte written before it or
+        // after it shows too.
+        char short_way[kGuard + kBufferSize], general[kGuard + kBufferSize];
+        std::fill_n(short_way, kGuard + kBufferSize, '#');
+        std::fill_n(general, kGuard + kBufferSize, '#');
+        const bool took = FormatFixedShort(value, width, digits, short_way + kGuard);
+        if (took) {
+          ++taken;
+          FormatFixedByText(value, width, digits, general + kGuard);
+        }
+        if (std::string_view(short_way, kGuard + kBufferSize) !=
+                std::string_view(general, kGuard + kBufferSize) &&
+            ++failures <= 10) {
+          ADD_FAILURE() << "f" << width << "." << digits << " of bits " << std::hex
+                        << std::bit_cast<std::uint32_t>(value) << std::dec << " ("
+                        << value << "): short \"" << std::string_view(short_way, kGuard + width)
+                        << "\", general \"" << std::string_view(general, kGuard + width) << "\""
+                        << (took ? "" : " (declined)");
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 1000000);
+  // Every score the program's fields show, at three decimals.
+  for (int w = 5; w <= 7; ++w) {
+    for (float x : {0.0f, 0.0005f, 9.9995f, 10.0f, 99.99f, 100.0f, 999.9995f, 1000.0f}) {
+      char field[kBufferSize];
+      EXPECT_TRUE(FormatFixedShort(x, w, 3, field)) << w << " " << x;
+    }
+  }
+}
+
+// The integer field against std::to_chars right-aligned, asterisks when it
+// does not fit: every width to 12 and 255, powers of ten and their
+// neighbours of both signs, the extremes and random values.
+TEST(FormatIntegerTest, AsToCharsRightAligned) {
+  std::mt19937 random(1216);
+  std::vector<std::int32_t> values = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX};
+  for (std::int64_t power = 1; power <= INT32_MAX; power *= 10) {
+    for (std::int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(static_cast<std::int32_t>(v));
+      values.push_back(static_cast<std::int32_t>(-v));
+    }
+  }
+  for (int i = 0; i < 5000; ++i) {
+    values.push_back(static_cast<std::int32_t>(random()));
+    values.push_back(static_cast<std::int32_t>(random() % 200000) - 100000);
+  }
+  for (const std::int32_t value : values) {
+    char text[16];
+    const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255}) {
+      std::string expected = length > width ? std::string(static_cast<std::size_t>(width), '*')
+                                            : std::string(static_cast<std::size_t>(width - length), ' ') +
+                                                  std::string(text, static_cast<std::size_t>(length));
+      expected = std::string(kGuard, '#') + expected +
+                 std::string(static_cast<std::size_t>(kBufferSize - width), '#');
+      char field[kGuard + kBufferSize];
+      std::fill_n(field, kGuard + kBufferSize, '#');
+      FormatInteger(value, width, field + kGuard);
+      ASSERT_EQ(std::string_view(field, kGuard + kBufferSize), expected) << "i" << width << " of " << value;
+    }
   }
 }
 

@@ -85,5 +85,30 @@ TEST(RememberedFields, DifferentValuesInOneSlotKeepTheirOwnFields) {
   }
 }
 
+// Every width a field may be remembered at, and the first one past it,
+// each field between guard bytes: met once and met again, it is the fresh
+// field, and no byte around it changes.
+TEST(RememberedFields, EveryWidthCopiedWhole) {
+  constexpr int kGuard = 8;
+  RememberedFields remembered;
+  for (int width = 1; width <= 17; ++width) {
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass copies from memory
+      for (const std::int32_t value : {0, 7, -42, 123456789, INT32_MIN}) {
+        std::string buffer(kGuard + width + kGuard, '#');
+        remembered.Integer(value, width, buffer.data() + kGuard);
+        EXPECT_EQ(buffer, std::string(kGuard, '#') + Fresh(value, width) + std::string(kGuard, '#'))
+            << "i" << width << " of " << value << ", pass " << pass;
+      }
+      for (const float value : {0.5f, -3.25f, 12345.678f, kNaN}) {
+        const FixedField f{width, width > 3 ? 2 : 0};
+        std::string buffer(kGuard + width + kGuard, '#');
+        remembered.Fixed(value, f.width, f.digits, buffer.data() + kGuard);
+        EXPECT_EQ(buffer, std::string(kGuard, '#') + Fresh(value, f) + std::string(kGuard, '#'))
+            << "f" << width << "." << f.digits << " of " << value << ", pass " << pass;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestravoln

@@ -49,6 +49,8 @@ void MarkIndex::Build(const MarkTable& marks) {
   }
   if (from_slots != slots_.data()) std::copy_n(from_slots, count_, slots_.data());
 
+  BuildBuckets(from_keys);
+
   pairs_ = 0;
   std::int64_t run = 0;
   for (int k = 0; k < count_; ++k) {
@@ -60,12 +62,38 @@ void MarkIndex::Build(const MarkTable& marks) {
   }
 }
 
+void MarkIndex::BuildBuckets(const std::uint32_t* sorted_keys) {
+  buckets_ = 1;
+  while (buckets_ < count_) buckets_ *= 2;
+  min_key_ = count_ > 0 ? sorted_keys[0] : 0;
+  max_key_ = count_ > 0 ? sorted_keys[count_ - 1] : 0;
+  shift_ = 0;
+  while ((std::uint64_t{max_key_ - min_key_} >> shift_) >= static_cast<std::uint64_t>(buckets_)) {
+    ++shift_;
+  }
+  int b = 0;
+  for (int k = 0; k < count_; ++k) {
+    const int bucket = static_cast<int>((sorted_keys[k] - min_key_) >> shift_);
+    while (b <= bucket) bucket_start_[b++] = k;
+  }
+  while (b <= buckets_) bucket_start_[b++] = count_;
+}
+
 std::span<const std::int32_t> MarkIndex::SlotsWith(std::int32_t number) const {
-  // Most numbers occur once or a few times: the end of the run is looked
-  // for by a short scan, and searched for only in a long run.
+  const std::uint32_t key = KeyOf(number);
+  if (count_ == 0 || key < min_key_ || key > max_key_) return {};
+  const auto bucket = static_cast<int>((key - min_key_) >> shift_);
+  // Most numbers occur once or a few times and most buckets hold a few
+  // places: the run is looked for by a short scan, and searched for only
+  // in a long bucket or a long run.
   const std::int32_t* const numbers = numbers_.data();
-  const std::int32_t* const end = numbers + count_;
-  const std::int32_t* const first = std::lower_bound(numbers, end, number);
+  const std::int32_t* first = numbers + bucket_start_[bucket];
+  const std::int32_t* const end = numbers + bucket_start_[bucket + 1];
+  if (end - first > 8) {
+    first = std::lower_bound(first, end, number);
+  } else {
+    while (first != end && *first < number) ++first;
+  }
   const std::int32_t* last = first;
   for (int i = 0; i < 8 && last != end && *last == number; ++i) ++last;
   if (last != end && *last == number) last = std::upper_bound(last, end, number);

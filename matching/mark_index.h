@@ -18,6 +18,12 @@ class MarkIndex {
 
   // Indexes marks.slots[0 .. marks.count - 1] by their present numbers.
   void Build(const MarkTable& marks);
+  // Back to an index of no records. Only the places below the count are
+  // ever read, so the arrays are left as they are.
+  void Clear() {
+    count_ = 0;
+    pairs_ = 0;
+  }
 
   // The slots (from 0) whose number was `number`, in file order.
   std::span<const std::int32_t> SlotsWith(std::int32_t number) const;
@@ -27,7 +33,21 @@ class MarkIndex {
   std::int64_t PairCount() const { return pairs_; }
 
  private:
+  void BuildBuckets(const std::uint32_t* sorted_keys);
+
+  // The sorted numbers are split into buckets by their keys' offset from
+  // the smallest key, shifted right by shift_ bits: bucket_start_[b] is the
+  // first place whose key lies in bucket b or a later one, and
+  // bucket_start_[buckets_] is count_. A number's run lies in its bucket, so
+  // a lookup searches that bucket alone, most often one or two places.
+  static constexpr int kMaxBuckets = 2048;  // the power of two from kMaxRecords
+  static_assert(kMaxBuckets >= kMaxRecords);
+
   int count_ = 0;
+  std::uint32_t min_key_ = 0, max_key_ = 0;
+  int shift_ = 0;
+  int buckets_ = 0;
+  std::array<std::int32_t, kMaxBuckets + 1> bucket_start_{};
   std::array<std::int32_t, kMaxRecords> numbers_{};  // sorted
   std::array<std::int32_t, kMaxRecords> slots_{};    // in the same order
   std::array<std::int32_t, kMaxRecords> next_same_{};

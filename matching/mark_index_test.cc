@@ -29,6 +29,28 @@ TEST(MarkIndex, FindsRecordsAndPairsByNumber) {
   EXPECT_EQ(index.PairCount(), 3 + 1);
 }
 
+// A cleared index finds nothing; built again, it finds what the new table
+// holds and nothing of the old one.
+TEST(MarkIndex, ClearedAndBuiltAgain) {
+  MarkTable marks;
+  for (std::int32_t n : {7, 3, 7, 9, 9}) marks.slots[marks.count++].number = n;
+  MarkIndex index;
+  index.Build(marks);
+  index.Clear();
+  EXPECT_TRUE(index.SlotsWith(7).empty());
+  EXPECT_TRUE(index.SlotsWith(9).empty());
+  EXPECT_EQ(index.PairCount(), 0);
+  MarkTable fewer;
+  for (std::int32_t n : {3, 3}) fewer.slots[fewer.count++].number = n;
+  index.Build(fewer);
+  EXPECT_TRUE(index.SlotsWith(7).empty());
+  EXPECT_TRUE(index.SlotsWith(9).empty());
+  const auto threes = index.SlotsWith(3);
+  EXPECT_EQ(std::vector<std::int32_t>(threes.begin(), threes.end()),
+            (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(index.PairCount(), 1);
+}
+
 TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
   std::mt19937 random(20261216);
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -78,6 +100,55 @@ TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
                        [&](const MarkRecord& r) { return r.number == absent; })) {
         EXPECT_TRUE(index.SlotsWith(absent).empty()) << "round " << round;
       }
+    }
+  }
+}
+
+// Every lookup as a search over the whole sorted table finds it: numbers
+// present, their neighbours and numbers outside the table's range, on
+// tables whose buckets hold one place each, many places (a cluster and a
+// far outlier), long runs, and the extremes of the numbers.
+TEST(MarkIndex, LooksUpAsASearchOfTheWholeTable) {
+  std::mt19937 random(161226);
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  for (int round = 0; round < 120; ++round) {
+    MarkTable marks;
+    marks.count = round < 6 ? std::vector<int>{0, 1, 2, 9, 17, kMaxRecords - 1}[round]
+                            : std::uniform_int_distribution<int>(1, kMaxRecords - 1)(random);
+    for (int o = 0; o < marks.count; ++o) {
+      std::int32_t n;
+      switch (round % 5) {
+        case 0: n = 10000 + static_cast<std::int32_t>(random() % 2000); break;  // a class
+        case 1: n = static_cast<std::int32_t>(random() % 40); break;            // long runs
+        case 2: n = o == 0 ? kMax : static_cast<std::int32_t>(random() % 3000); break;
+        case 3: n = o % 2 == 0 ? kMin + static_cast<std::int32_t>(random() % 5)
+                               : kMax - static_cast<std::int32_t>(random() % 5); break;
+        default: n = static_cast<std::int32_t>(random()); break;
+      }
+      marks.slots[o].number = n;
+    }
+    MarkIndex index;
+    index.Build(marks);
+    std::vector<std::pair<std::int32_t, std::int32_t>> sorted;  // number, slot
+    for (int o = 0; o < marks.count; ++o) sorted.emplace_back(marks.slots[o].number, o);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::int64_t> asked = {kMin, kMax, 0, -1, 1};
+    for (int o = 0; o < marks.count; ++o) {
+      for (int d = -2; d <= 2; ++d) asked.push_back(std::int64_t{marks.slots[o].number} + d);
+    }
+    for (int i = 0; i < 200; ++i) asked.push_back(static_cast<std::int32_t>(random()));
+    for (const std::int64_t wide : asked) {
+      if (wide < kMin || wide > kMax) continue;
+      const auto number = static_cast<std::int32_t>(wide);
+      std::vector<std::int32_t> expected;
+      const auto from = std::lower_bound(sorted.begin(), sorted.end(), std::pair(number, kMin));
+      for (auto it = from; it != sorted.end() && it->first == number; ++it) {
+        expected.push_back(it->second);
+      }
+      const auto found = index.SlotsWith(number);
+      ASSERT_EQ(std::vector<std::int32_t>(found.begin(), found.end()), expected)
+          << "round " << round << " number " << number;
     }
   }
 }

@@ -7,11 +7,22 @@
 
 namespace kestravoln {
 
+namespace {
+
+// The four layouts of a row, parsed together on first use: one guard to
+// pass per row instead of four.
+struct RowLayouts {
+  Layout wide{texts::kRowWide};
+  Layout middle{texts::kRowMiddle};
+  Layout narrow{texts::kRowNarrow};
+  Layout absent{texts::kRowAbsent};
+};
+
+}  // namespace
+
 std::string_view ComposeRosterRow(const RosterEntry& entry) {
-  static const Layout wide(texts::kRowWide);
-  static const Layout middle(texts::kRowMiddle);
-  static const Layout narrow(texts::kRowNarrow);
-  static const Layout absent(texts::kRowAbsent);
+  static const RowLayouts layouts;
+  const auto& [wide, middle, narrow, absent] = layouts;
   // Each row is composed here, then written whole.
   static NameField row;
   const InMemoryTarget target{&row, kNameFieldLength};

@@ -31,12 +31,23 @@ struct RosterEntry {
 };
 
 // Slot k (from 1) of a table is slots[k - 1].
+// Clear puts a table back as it starts, every slot as new and no records,
+// without building a new one (a loop over the slots costs far less than
+// copying a whole table).
 struct MarkTable {
+  void Clear() {
+    for (MarkRecord& slot : slots) slot = MarkRecord{};
+    count = 0;
+  }
   std::array<MarkRecord, kMaxRecords> slots{};
   int count = 0;
 };
 
 struct RosterTable {
+  void Clear() {
+    for (RosterEntry& slot : slots) slot = RosterEntry{};
+    count = 0;
+  }
   std::array<RosterEntry, kMaxRecords> slots{};
   int count = 0;
 };

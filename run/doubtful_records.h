@@ -31,7 +31,11 @@ ReadOutcome ReadNamingDoubtful(ByteInput* input, const ReadItem (&items)[kItems]
                                RecordSink& console, bool* doubtful) {
   ItemSource sources[kItems];
   const ReadOutcome outcome = ReadFreeForm(input, items, error_line, sources);
-  if (outcome == kReadOk && ReportDoubtfulRecord(sources, number, console)) *doubtful = true;
+  // Most records are not doubtful: a number on the line of the record's
+  // last item. They are passed over here, without a call.
+  if (outcome != kReadOk || (!sources[0].null && sources[kItems - 1].line == sources[0].line))
+    return outcome;
+  if (ReportDoubtfulRecord(sources, number, console)) *doubtful = true;
   return outcome;
 }
 

@@ -18,11 +18,11 @@
 namespace kestravoln {
 namespace {
 
-// The tables and fields of the run (run_sequence.h). They stay in static
-// storage, as the fixed tables want, rather than on the stack; RunSequence
-// empties them at its start, so that a process may hold one run after
-// another.
-RunTables tables;
+// The tables and fields of the run (run_sequence.h), in static storage as
+// the fixed tables want, not on the stack, and laid out in the program's
+// image (constinit: no code runs for them at start-up); RunSequence empties
+// them at its start, so that a process may hold one run after another.
+constinit RunTables tables;
 
 void ShowBannerAndFormat(RecordSink& console) {
   static const Layout banner[] = {
@@ -72,7 +72,7 @@ ExitStatus RunSequence(System& system) {
   static const Layout mark_prompt(texts::kMarkDataPrompt);
   static const Layout announcement(texts::kResultAnnouncement);
   static const Layout roster_prompt(texts::kRosterPrompt), closing(texts::kClosing);
-  tables = RunTables();
+  tables.Clear();
   StreamSink console(kConsoleOutput), result(kResultUnit);
   ShowBannerAndFormat(console);
   WriteLayout(console, mark_prompt);

@@ -30,8 +30,14 @@ ExitStatus RunSequence(System& system);
 
 // The tables and fields of one run: the two tables, the index of the marks
 // by number and the field that takes the typed names. A run starts with
-// them empty.
+// them empty (Clear).
 struct RunTables {
+  void Clear() {
+    marks.Clear();
+    roster.Clear();
+    mark_index.Clear();
+    file_name = NameField();
+  }
   MarkTable marks;
   RosterTable roster;
   MarkIndex mark_index;
