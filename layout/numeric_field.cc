@@ -1,6 +1,5 @@
 #include "layout/numeric_field.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -102,7 +101,7 @@ bool FormatFixedShort(float value, int width, int digits, char* out) {
   if (digits < 0 || digits > fixed_text::kExactMaxDigits) return false;
   // The scaled magnitude as fixed_text::Exact finds it, here only when it
   // fits 32 bits.
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t bits = BitCast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   if (biased == 0xFF) return false;  // NaN and the infinities.
   std::uint64_t significand = bits & 0x7FFFFF;

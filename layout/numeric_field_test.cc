@@ -1,7 +1,6 @@
 #include "layout/numeric_field.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -399,7 +398,7 @@ TEST(FormatFixedShortTest, AsTheGeneralWay) {
   for (std::uint32_t biased = 0; biased < 256; ++biased) {
     for (std::uint32_t significand : {0u, 1u, 0x400000u, 0x7FFFFFu,
                                       static_cast<std::uint32_t>(random()) & 0x7FFFFFu}) {
-      values.push_back(std::bit_cast<float>(biased << 23 | significand));
+      values.push_back(BitCast<float>(biased << 23 | significand));
     }
   }
   for (int digits = 0; digits <= 9; ++digits) {
@@ -411,7 +410,7 @@ TEST(FormatFixedShortTest, AsTheGeneralWay) {
       values.push_back(static_cast<float>(top * (1.0 - k / 4096.0)));
     }
   }
-  for (int i = 0; i < 5000; ++i) values.push_back(std::bit_cast<float>(
+  for (int i = 0; i < 5000; ++i) values.push_back(BitCast<float>(
                                       static_cast<std::uint32_t>(random())));
   const std::size_t before_signs = values.size();
   for (std::size_t i = 0; i < before_signs; ++i) values.push_back(-values[i]);
@@ -435,7 +434,7 @@ TEST(FormatFixedShortTest, AsTheGeneralWay) {
                 std::string_view(general, kGuard + kBufferSize) &&
             ++failures <= 10) {
           ADD_FAILURE() << "f" << width << "." << digits << " of bits " << std::hex
-                        << std::bit_cast<std::uint32_t>(value) << std::dec << " ("
+                        << BitCast<std::uint32_t>(value) << std::dec << " ("
                         << value << "): short \"" << std::string_view(short_way, kGuard + width)
                         << "\", general \"" << std::string_view(general, kGuard + width) << "\""
                         << (took ? "" : " (declined)");

@@ -1,6 +1,7 @@
-# The exact fixed-point path of the result rows (fixed_text::Exact in
-# layout/numeric_field.cc) against std::to_chars over every one of the 2^32
-# bit patterns of a float, for the program's one and three decimals. Long
+# The short fixed-point paths of the result rows (fixed_text::Exact and
+# FormatFixedShort in layout/numeric_field.cc) against std::to_chars and the
+# general field writer over every one of the 2^32 bit patterns of a float,
+# for the program's one and three decimals. Long
 # (some ten minutes of processor time), so `make test` does not run it; the
 # unit tests compare the two paths on a large sample.
 #   make prove-fixed   PROVE_FIXED_FLAGS are passed on: -t THREADS (default
