@@ -15,6 +15,14 @@ void* Allocate(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The forms that answer a refusal with a null pointer (such as the library's
+// temporary buffers take) count and free alike, so that every block is
+// freed by the allocator that gave it.
+void* AllocateOrNull(std::size_t size) noexcept {
+  if (kestravoln::memory_requests::RefuseThisRequest()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 }  // namespace
 
 void* operator new(std::size_t size) { return Allocate(size); }
@@ -23,3 +31,11 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
