@@ -145,6 +145,20 @@ void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
   const std::size_t total = bytes.size() + (end_record ? kRecordEnding.size() : 0);
   c->position += static_cast<std::int64_t>(total);
   if (c->buffered) {
+    // A record that fits the room left in the block, its ending included,
+    // is copied in as one piece: Deliver would copy its two pieces there
+    // too, with no write (at equal room it could write a whole block at
+    // once, so that goes to Deliver).
+    if (c->used + total < c->block_size) {
+      char* const at = c->block.get() + c->used;
+      if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+      if (end_record) {
+        at[bytes.size()] = kRecordEnding[0];
+        at[bytes.size() + 1] = kRecordEnding[1];
+      }
+      c->used += total;
+      return;
+    }
     Deliver(*c, bytes, where);
     if (end_record) Deliver(*c, kRecordEnding, where);
     return;

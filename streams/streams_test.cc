@@ -204,6 +204,71 @@ TEST(FileOutput, ManyRecordsReachTheFileInOrder) {
   EXPECT_EQ(twin.files["big.csv"], expected);
 }
 
+// Records and held lines that end at and around the end of the output
+// block, empty ones and ones as wide as a block: after each call the
+// writes so far are those of the general rule (each piece, the bytes and
+// then CR LF, copied into the block after writing out the block when it
+// would not fit, a piece as large as the block written at once), and so
+// are the file's bytes at the end.
+TEST(FileOutput, RecordsAroundTheBlockEndAsTheGeneralRuleWritesThem) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  struct Model {
+    std::size_t used = 0;
+    std::vector<std::string> writes;
+    void Piece(std::size_t size) {
+      if (size == 0) return;
+      if (used + size > kBlock) {
+        if (used > 0) writes.push_back("write m.csv " + std::to_string(used));
+        used = 0;
+      }
+      if (size >= kBlock) {
+        writes.push_back("write m.csv " + std::to_string(size));
+      } else {
+        used += size;
+      }
+    }
+  };
+  // The room left in the block before the record; a whole block: nothing
+  // written before it.
+  for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                           std::size_t{4}, std::size_t{5}, kBlock}) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                             std::size_t{5}, kBlock - 2, kBlock - 1, kBlock, kBlock + 1}) {
+      for (const bool hold : {false, true}) {
+        SCOPED_TRACE(std::to_string(room) + " " + std::to_string(size) + " " +
+                     std::to_string(hold));
+        MemorySystem twin;
+        ConnectConsole(twin);
+        OpenStream(kResultUnit, "m.csv", OpenStatus::kUnknown);
+        Model model;
+        std::string expected;
+        const auto write = [&](const std::string& bytes, bool held) {
+          if (held) {
+            HoldRecord(kResultUnit, bytes);
+          } else {
+            WriteRecord(kResultUnit, bytes);
+          }
+          model.Piece(bytes.size());
+          if (!held) model.Piece(2);
+          expected += bytes + (held ? "" : "\r\n");
+          std::vector<std::string> writes;
+          for (const std::string& entry : twin.log) {
+            if (entry.rfind("write m.csv", 0) == 0) writes.push_back(entry);
+          }
+          EXPECT_EQ(writes, model.writes);
+        };
+        // The block filled up to `room` bytes before its end, then the
+        // record, then a short one behind it.
+        if (room < kBlock) write(std::string(kBlock - room - 2, 'f'), false);
+        write(std::string(size, 'r'), hold);
+        write("after", false);
+        CloseStream(kResultUnit);
+        EXPECT_EQ(twin.files["m.csv"], expected);
+      }
+    }
+  }
+}
+
 // Found by the run fuzzer: an empty record or held line whose bytes have no
 // storage behind them (a null pointer with length 0) must not be copied.
 TEST(FileOutput, EmptyPiecesWithoutStorage) {
