@@ -372,12 +372,7 @@ void StreamSink::EndRecord(std::string_view record, ValueRuns values,
 
 void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold,
                               const Statement& where) {
-  if (hold) {
-    HoldRecord(unit_, Shown(record, values), where);
-  } else {
-    WriteRecord(unit_, Shown(record, values), where);
-  }
-  EndOutputStatement(unit_, where);
+  EndStatementRecord(unit_, Shown(record, values), hold, where);
 }
 
 void BothSinks::EndRecord(std::string_view record, ValueRuns values,

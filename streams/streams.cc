@@ -136,9 +136,10 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   }
 }
 
-void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
+// Returns the stream written to, null when `unit` has none.
+Connection* Put(int unit, std::string_view bytes, bool end_record, Statement where) {
   Connection* c = Find(unit);
-  if (c == nullptr) return;
+  if (c == nullptr) return nullptr;
   if (c->access == Access::kRead) {
     Fail(*c, std::string(texts::kCannotWriteReadOnly), where);
   }
@@ -157,11 +158,11 @@ void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
         at[bytes.size() + 1] = kRecordEnding[1];
       }
       c->used += total;
-      return;
+      return c;
     }
     Deliver(*c, bytes, where);
     if (end_record) Deliver(*c, kRecordEnding, where);
-    return;
+    return c;
   }
   // Handed over whole, in one piece, before the call returns. A console
   // that refuses it does not end the run.
@@ -173,6 +174,17 @@ void Put(int unit, std::string_view bytes, bool end_record, Statement where) {
       !c->console) {
     Fail(*c, error, where);
   }
+  return c;
+}
+
+// The end of an output statement on `c`, which held old bytes: they are
+// cut behind what this run has written so far.
+void CutBehindOutput(Connection& c, Statement where) {
+  std::string error;
+  if (!Flush(c, &error) || !the_system->Cut(c.handle, c.position, &error)) {
+    Fail(c, error, where);
+  }
+  c.tail_mark = false;
 }
 
 std::string OpenFailureMessage(const OpenResult& result,
@@ -326,12 +338,12 @@ bool ShowsUtf8(int unit) {
 
 void EndOutputStatement(int unit, Statement where) {
   Connection* c = Find(unit);
-  if (c == nullptr || !c->tail_mark) return;
-  std::string error;
-  if (!Flush(*c, &error) || !the_system->Cut(c->handle, c->position, &error)) {
-    Fail(*c, error, where);
-  }
-  c->tail_mark = false;
+  if (c != nullptr && c->tail_mark) CutBehindOutput(*c, where);
+}
+
+void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement where) {
+  Connection* c = Put(unit, bytes, !hold, where);
+  if (c != nullptr && c->tail_mark) CutBehindOutput(*c, where);
 }
 
 void ReadLine(NameField& field, Statement where) {

@@ -59,6 +59,10 @@ bool ShowsUtf8(int unit);
 // Marks the end of an output statement: a file that held old bytes is cut
 // behind what this run has written so far.
 void EndOutputStatement(int unit, Statement where = Statement());
+// A statement's last record and its end in one call: WriteRecord (or,
+// with `hold`, HoldRecord), then EndOutputStatement.
+void EndStatementRecord(int unit, std::string_view bytes, bool hold,
+                        Statement where = Statement());
 
 // Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
 // padded. End of input before any byte raises "End of file".

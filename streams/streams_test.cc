@@ -269,6 +269,85 @@ TEST(FileOutput, RecordsAroundTheBlockEndAsTheGeneralRuleWritesThem) {
   }
 }
 
+// A statement's last record and its end in one call do what the two calls
+// do: on a new and an old file (cut behind the statement), a file open for
+// reading only, a full disk, a record wider than a block, standard output
+// on a pipe, a file and a reader gone, and a unit with no stream; the
+// machine's calls, the bytes and the failure alike.
+TEST(EndStatementRecord, AsTheRecordAndTheStatementsEndApart) {
+  struct Case {
+    std::string name;
+    int unit;
+    std::string old_bytes;  // the file's bytes before, if it exists
+    bool read_only;
+    std::int64_t space;
+    bool output_is_file;
+    bool output_refused;
+    std::string record;
+  };
+  const std::string wide(70000, 'w');
+  const Case cases[] = {
+      {"new file", kResultUnit, "", false, -1, false, false, "row"},
+      {"old file", kResultUnit, std::string(500, 'o'), false, -1, false, false, "row"},
+      {"old file, empty record", kResultUnit, "old", false, -1, false, false, ""},
+      {"old file, wide record", kResultUnit, "old", false, -1, false, false, wide},
+      {"read only", kMarkDataUnit, "1\n", true, -1, false, false, "row"},
+      {"full disk at the cut", kResultUnit, "old", false, 2, false, false, "row"},
+      {"full disk, wide record", kResultUnit, "", false, 10, false, false, wide},
+      {"console", kConsoleOutput, "", false, -1, false, false, "shown"},
+      {"console on a file", kConsoleOutput, "", false, -1, true, false, "shown"},
+      {"console reader gone", kConsoleOutput, "", false, -1, false, true, "shown"},
+      {"no stream", kRosterUnit, "", false, -1, false, false, "lost"},
+  };
+  for (const Case& c : cases) {
+    for (const bool hold : {false, true}) {
+      SCOPED_TRACE(c.name + (hold ? ", held" : ""));
+      const auto run = [&](bool together) {
+        MemorySystem twin;
+        if (c.unit != kConsoleOutput && c.unit != kRosterUnit &&
+            (!c.old_bytes.empty() || c.read_only)) {
+          twin.files["f.txt"] = c.old_bytes;
+        }
+        if (c.read_only) twin.read_only.insert("f.txt");
+        twin.output_is_file = c.output_is_file;
+        twin.output_refused = c.output_refused;
+        ConnectConsole(twin);
+        if (c.unit != kConsoleOutput && c.unit != kRosterUnit) {
+          OpenStream(c.unit, "f.txt", OpenStatus::kUnknown);
+        }
+        twin.space = c.space;
+        std::string failure;
+        for (int statement = 0; statement < 2; ++statement) {
+          Statement where;
+          where.line = 7 + statement;
+          try {
+            if (together) {
+              EndStatementRecord(c.unit, c.record, hold, where);
+            } else {
+              if (hold) {
+                HoldRecord(c.unit, c.record, where);
+              } else {
+                WriteRecord(c.unit, c.record, where);
+              }
+              EndOutputStatement(c.unit, where);
+            }
+          } catch (const RuntimeFailure& f) {
+            failure += std::to_string(f.unit()) + " '" + f.name() + "' " + f.message() +
+                       " at " + std::to_string(f.statement().line);
+          }
+          failure += "; ";
+        }
+        failure += FailureOf([] { CloseAllStreams(); });
+        std::string seen = failure + "\n" + twin.output + "\n";
+        for (const auto& [name, bytes] : twin.files) seen += name + ": " + bytes + "\n";
+        for (const std::string& entry : twin.log) seen += entry + "\n";
+        return seen;
+      };
+      EXPECT_EQ(run(true), run(false));
+    }
+  }
+}
+
 // Found by the run fuzzer: an empty record or held line whose bytes have no
 // storage behind them (a null pointer with length 0) must not be copied.
 TEST(FileOutput, EmptyPiecesWithoutStorage) {
