@@ -340,7 +340,28 @@ Layout::Layout(std::string_view text) {
     steps_.clear();
     step_text_.clear();
     first_steps_ = restart_steps_begin_ = 0;
+    return;
   }
+  std::size_t fields = 0;
+  std::size_t length = 0;
+  for (const LayoutStep& step : first_steps()) {
+    switch (step.kind) {
+      case LayoutStep::kText:
+        length += step.length;
+        break;
+      case LayoutStep::kInteger:
+      case LayoutStep::kFixed:
+        ++fields;
+        length += step.blanks + step.width;
+        break;
+      case LayoutStep::kHold:
+        break;
+      default:
+        return;
+    }
+  }
+  plain_record_fields_ = fields;
+  plain_record_length_ = length;
 }
 
 std::string Layout::Describe() const {

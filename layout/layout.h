@@ -103,6 +103,14 @@ class Layout {
   std::string_view step_text(const LayoutStep& step) const {
     return std::string_view(step_text_).substr(step.offset, step.length);
   }
+  // A pass from the first item that is one record of fixed length: no
+  // record break and no text field among the first steps. Given as many
+  // values as it has fields (numeric ones), the statement is that one
+  // record, of plain_record_length() bytes. kNotPlain for any other
+  // layout.
+  static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+  std::size_t plain_record_fields() const { return plain_record_fields_; }
+  std::size_t plain_record_length() const { return plain_record_length_; }
 
  private:
   std::vector<LayoutItem> items_;
@@ -112,6 +120,8 @@ class Layout {
   std::size_t first_steps_ = 0;
   std::size_t restart_steps_begin_ = 0;
   std::string step_text_;
+  std::size_t plain_record_fields_ = kNotPlain;
+  std::size_t plain_record_length_ = 0;
 };
 
 }  // namespace kestravoln

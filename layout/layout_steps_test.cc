@@ -349,6 +349,36 @@ TEST(LayoutSteps, AVeryLongLayoutIsWalked) {
   EXPECT_TRUE(Layout("(1000('ab'),i2)").has_steps());
 }
 
+// The one fixed-length record that an in-memory statement takes without
+// measuring it: none where a record break or a text field stands in the
+// first pass, nor for a layout that is only walked.
+TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
+  constexpr std::size_t kNot = Layout::kNotPlain;
+  const struct {
+    const char* text;
+    std::size_t fields;
+    std::size_t length;
+  } cases[] = {
+      {"(i5,',',f7.3)", 2, 13},
+      {"(2x,i3,3x,'ab',4x)", 1, 10},
+      {"('x',2(i2,3x),'y')", 2, 12},
+      {"(4i3,2f6.2)", 6, 24},
+      {"('abc',$)", 0, 3},
+      {"()", 0, 0},
+      {"(i5,3x)", 1, 5},
+      {"(a)", kNot, 0},
+      {"(i2,a)", kNot, 0},
+      {"(i2/i2)", kNot, 0},
+      {"('x',/)", kNot, 0},
+      {"(3(1000(1000('ab',i1))))", kNot, 0},
+  };
+  for (const auto& c : cases) {
+    const Layout layout(c.text);
+    EXPECT_EQ(layout.plain_record_fields(), c.fields) << c.text;
+    if (c.fields != kNot) EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
+  }
+}
+
 // A generated layout: items of every kind, groups up to two deep.
 std::string RandomItems(std::mt19937& random, int depth) {
   std::string text;

@@ -427,8 +427,12 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
   // into the target; any other goes through a sink, which gives the same
   // bytes or fails as it should.
   const auto target_length = static_cast<std::size_t>(target.length);
+  // A layout of one fixed-length record with a value for each field (such
+  // as a result row's) has its length noted; any other is measured here.
   const std::optional<std::size_t> length =
-      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
+      layout.plain_record_fields() == values.size() ? layout.plain_record_length()
+      : layout.has_steps()                          ? SingleRecordLength(layout, values)
+                                                    : std::nullopt;
   if (!length || *length > target_length) {
     InMemorySink sink(target);
     WriteLayout(sink, layout, values, nullptr, where);
