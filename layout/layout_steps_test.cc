@@ -375,7 +375,9 @@ TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
   for (const auto& c : cases) {
     const Layout layout(c.text);
     EXPECT_EQ(layout.plain_record_fields(), c.fields) << c.text;
-    if (c.fields != kNot) EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
+    if (c.fields != kNot) {
+      EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
+    }
   }
 }
 
