@@ -24,11 +24,11 @@ PACKAGES.release-test += web
 
 WEB_GTEST_SOURCE ?= /usr/src/googletest
 # Unit tests that are not portable to the page: those that ask the real
-# system of a POSIX machine (which consoles count as UTF-8 terminals; a
-# folder missing on a path, one file under two names), and the table of code
-# page 932 against iconv, which the page's C library lacks. (A GoogleTest
-# filter: patterns joined with ":".)
-WEB_UNIT_SKIPS := Utf8Terminal.*:OpenStream.TheRealSystemsRefusalsAndIdentities:ShiftJisOfUtf8.EveryCharacterAsIconvHasIt
+# system of a POSIX machine (which consoles count as UTF-8 terminals, on a
+# pseudo-terminal; a folder missing on a path, one file under two names),
+# and the table of code page 932 against iconv, which the page's C library
+# lacks. (A GoogleTest filter: patterns joined with ":".)
+WEB_UNIT_SKIPS := Utf8Terminal.ConsoleOutputOnATerminalOrAPipe:OpenStream.TheRealSystemsRefusalsAndIdentities:ShiftJisOfUtf8.EveryCharacterAsIconvHasIt
 # Debian's emscripten finds the JavaScript modules of its optimiser only
 # through NODE_PATH, in the folder where Debian installs node modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
