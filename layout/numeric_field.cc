@@ -95,39 +95,58 @@ namespace {
 constexpr std::uint32_t kPowersOf10Below2To32[] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+
+constexpr std::uint64_t kPowersOf5[fixed_text::kExactMaxDigits + 1] = {
+    1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+
+// The magnitude of `value` times 10^digits (0 to kExactMaxDigits) rounded to
+// an integer, into `scaled`; false for NaN, the infinities and a result
+// above `limit`. The magnitude is significand * 2^exponent exactly, the
+// significand below 2^24; times 10^digits it is significand * 5^digits
+// (below 2^45) times 2^(exponent + digits). The rounding is to nearest on
+// that exact value, a tie to the even neighbour: what a correctly rounded
+// conversion gives. No floating-point operation takes part, so the rounding
+// mode and precision of the processor's arithmetic do not matter.
+// Inlined into both callers, which each row of the result file passes.
+[[gnu::always_inline]] inline bool ScaledMagnitude(float value, int digits, std::uint64_t limit,
+                                                   std::uint64_t& scaled) {
+  const std::uint32_t bits = BitCast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased == 0xFF) return false;  // NaN and the infinities.
+  std::uint64_t significand = bits & 0x7FFFFF;
+  int exponent = -149;  // Zero and the subnormals.
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 23;
+    exponent = static_cast<int>(biased) - 150;
+  }
+  const std::uint64_t product = significand * kPowersOf5[digits];
+  const int shift = exponent + digits;
+  if (shift >= 0) {
+    if (shift > 63 || product > (limit >> shift)) return false;
+    scaled = product << shift;
+    return true;
+  }
+  if (-shift > 45) {
+    scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
+    return true;
+  }
+  const int right = -shift;
+  scaled = product >> right;
+  const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (right - 1);
+  if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  return scaled <= limit;
+}
+
 }  // namespace
 
 bool FormatFixedShort(float value, int width, int digits, char* out) {
   if (digits < 0 || digits > fixed_text::kExactMaxDigits) return false;
   // The scaled magnitude as fixed_text::Exact finds it, here only when it
   // fits 32 bits.
-  const std::uint32_t bits = BitCast<std::uint32_t>(value);
-  const std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased == 0xFF) return false;  // NaN and the infinities.
-  std::uint64_t significand = bits & 0x7FFFFF;
-  int exponent = -149;
-  if (biased != 0) {
-    significand |= std::uint64_t{1} << 23;
-    exponent = static_cast<int>(biased) - 150;
-  }
-  static constexpr std::uint64_t kPowersOf5[] = {1,     5,      25,      125,     625,
-                                                 3125,  15625,  78125,  390625, 1953125};
-  const std::uint64_t product = significand * kPowersOf5[digits];
-  const int shift = exponent + digits;
   std::uint64_t scaled;
-  if (shift >= 0) {
-    if (shift > 31 || product > (std::uint64_t{0xFFFFFFFF} >> shift)) return false;
-    scaled = product << shift;
-  } else if (-shift > 45) {
-    scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
-  } else {
-    const int right = -shift;
-    scaled = product >> right;
-    const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (right - 1);
-    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
-    if (scaled > 0xFFFFFFFF) return false;
-  }
+  if (!ScaledMagnitude(value, digits, 0xFFFFFFFF, scaled)) return false;
+  const std::uint32_t bits = BitCast<std::uint32_t>(value);
   const auto scaled32 = static_cast<std::uint32_t>(scaled);
   const std::uint32_t unit = kPowersOf10Below2To32[digits];
   const std::uint32_t integer = scaled32 / unit;
@@ -226,8 +245,6 @@ void FormatFixedByText(float value, int width, int digits, char* out) {
 namespace fixed_text {
 namespace {
 
-constexpr std::uint64_t kPowersOf5[kExactMaxDigits + 1] = {
-    1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
 constexpr std::uint64_t kPowersOf10[kExactMaxDigits + 1] = {
     1,      10,      100,      1000,      10000,
     100000, 1000000, 10000000, 100000000, 1000000000};
@@ -236,38 +253,9 @@ constexpr std::uint64_t kPowersOf10[kExactMaxDigits + 1] = {
 
 int Exact(float value, int digits, char* text) {
   if (digits < 0 || digits > kExactMaxDigits) return 0;
-  // The magnitude is significand * 2^exponent exactly, the significand below
-  // 2^24; times 10^digits it is significand * 5^digits (below 2^45) times
-  // 2^(exponent + digits). No floating-point operation takes part, so the
-  // rounding mode and precision of the processor's arithmetic do not matter.
-  const std::uint32_t bits = BitCast<std::uint32_t>(value);
-  const std::uint32_t biased = (bits >> 23) & 0xFF;
-  if (biased == 0xFF) return 0;  // NaN and the infinities.
-  std::uint64_t significand = bits & 0x7FFFFF;
-  int exponent = -149;  // Zero and the subnormals.
-  if (biased != 0) {
-    significand |= std::uint64_t{1} << 23;
-    exponent = static_cast<int>(biased) - 150;
-  }
-  const std::uint64_t product = significand * kPowersOf5[digits];
-  const int shift = exponent + digits;
   std::uint64_t scaled;
-  if (shift >= 0) {
-    if (shift > 63 ||
-        product > (std::numeric_limits<std::uint64_t>::max() >> shift)) {
-      return 0;
-    }
-    scaled = product << shift;
-  } else if (-shift > 45) {
-    scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
-  } else {
-    // Rounding to nearest on the exact value, a tie to the even neighbour:
-    // what a correctly rounded conversion gives.
-    const int right = -shift;
-    scaled = product >> right;
-    const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (right - 1);
-    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  if (!ScaledMagnitude(value, digits, std::numeric_limits<std::uint64_t>::max(), scaled)) {
+    return 0;
   }
 
   const std::uint64_t unit = kPowersOf10[digits];
