@@ -11,10 +11,19 @@
  *
  *   floor --shape CONSOLE RESULT > SHAPE
  *       describes the output of one real run: the console bytes it wrote and
- *       the result file, both cut into records after each LF. A SHAPE line is
- *       "c LENGTH COUNT" (COUNT console records of LENGTH bytes) or
- *       "f LENGTH COUNT" (the same for the file). */
+ *       the result file, both cut into records after each LF, as runs of
+ *       records of one length (struct run, in the machine's byte order).
+ *
+ *   floor --show SHAPE
+ *       prints SHAPE a run a line: "c LENGTH COUNT" (COUNT console records
+ *       of LENGTH bytes) or "f LENGTH COUNT" (the same for the file).
+ *
+ * The floor takes its shape in with one read, as the runs it holds in
+ * memory: what it spends on learning what to write is no part of the cost
+ * of input and output (reading a text of a thousand lines with fscanf would
+ * cost it more instructions than all its reads and writes). */
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,9 +33,9 @@
 #define MAX_RUNS 4096
 
 struct run {
-  char target; /* 'c' console, 'f' file */
-  size_t length;
-  long count;
+  int64_t target; /* 'c' console, 'f' file */
+  int64_t length;
+  int64_t count;
 };
 
 static struct run runs[MAX_RUNS];
@@ -55,7 +64,7 @@ static void write_all(int fd, const char *bytes, size_t size) {
 
 static void add_run(char target, size_t length, long count) {
   if (run_count > 0 && runs[run_count - 1].target == target &&
-      runs[run_count - 1].length == length) {
+      runs[run_count - 1].length == (int64_t)length) {
     runs[run_count - 1].count += count;
     return;
   }
@@ -64,7 +73,7 @@ static void add_run(char target, size_t length, long count) {
     exit(1);
   }
   runs[run_count].target = target;
-  runs[run_count].length = length;
+  runs[run_count].length = (int64_t)length;
   runs[run_count].count = count;
   ++run_count;
 }
@@ -88,11 +97,27 @@ static void describe(char target, const char *name) {
 }
 
 static int describe_run(const char *console, const char *result) {
-  int i;
   describe('c', console);
   describe('f', result);
+  write_all(STDOUT_FILENO, (const char *)runs, (size_t)run_count * sizeof *runs);
+  return 0;
+}
+
+/* Reads the runs of the shape file `name` in one piece. */
+static void read_shape(const char *name) {
+  int fd = open_file(name, O_RDONLY);
+  ssize_t got = read(fd, runs, sizeof runs);
+  if (got < 0 || got % (ssize_t)sizeof *runs != 0) die(name);
+  run_count = (int)(got / (ssize_t)sizeof *runs);
+  close(fd);
+}
+
+static int show_shape(const char *name) {
+  int i;
+  read_shape(name);
   for (i = 0; i < run_count; ++i) {
-    printf("%c %zu %ld\n", runs[i].target, runs[i].length, runs[i].count);
+    printf("%c %lld %lld\n", (char)runs[i].target, (long long)runs[i].length,
+           (long long)runs[i].count);
   }
   return 0;
 }
@@ -104,21 +129,17 @@ int main(int argc, char **argv) {
   int i, result;
 
   if (argc == 4 && strcmp(argv[1], "--shape") == 0) return describe_run(argv[2], argv[3]);
+  if (argc == 3 && strcmp(argv[1], "--show") == 0) return show_shape(argv[2]);
   if (argc < 3) {
-    fprintf(stderr, "usage: %s SHAPE RESULT INPUT... | --shape CONSOLE RESULT\n", argv[0]);
+    fprintf(stderr, "usage: %s SHAPE RESULT INPUT... | --shape CONSOLE RESULT | --show SHAPE\n",
+            argv[0]);
     return 2;
   }
 
   /* The shape of the output. */
-  {
-    FILE *f = fopen(argv[1], "r");
-    struct run run;
-    if (f == NULL) die(argv[1]);
-    while (fscanf(f, " %c %zu %ld", &run.target, &run.length, &run.count) == 3) {
-      add_run(run.target, run.length, run.count);
-      if (run.length > longest) longest = run.length;
-    }
-    fclose(f);
+  read_shape(argv[1]);
+  for (i = 0; i < run_count; ++i) {
+    if ((size_t)runs[i].length > longest) longest = (size_t)runs[i].length;
   }
 
   /* Reading the inputs: every byte passes through memory once. */
@@ -144,7 +165,7 @@ int main(int argc, char **argv) {
   result = open_file(argv[2], O_WRONLY | O_CREAT | O_TRUNC);
   for (i = 0; i < run_count; ++i) {
     const char *bytes = record + longest - runs[i].length;
-    long n;
+    int64_t n;
     for (n = 0; n < runs[i].count; ++n) {
       if (runs[i].target == 'c') {
         write_all(STDOUT_FILENO, bytes, runs[i].length);

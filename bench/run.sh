@@ -22,9 +22,10 @@
 # The scenarios:
 #   normal      1999 mark records (five numbers twice), 1999 roster numbers in
 #               another order. Floor: bench/floor.c, plain C with only the C
-#               library, reads both files through a 64 KiB block and writes
-#               as many bytes as the program, record by record: one write per
-#               console record, the file through a 64 KiB block.
+#               library, linked statically (the smallest start-up there is),
+#               reads both files through a 64 KiB block and writes as many
+#               bytes as the program, record by record: one write per console
+#               record, the file through a 64 KiB block.
 #   duplicates  1999 mark records of one number: 1997001 pair lines, 144 MB
 #               to the file and as much to the console. Floor: the same.
 #   tails       the normal records, each line carrying a long tail of further
@@ -66,7 +67,9 @@ build_tool() {
   fi
 }
 build_tool make_inputs make_inputs.cc g++ -std=c++20
-build_tool floor floor.c cc -std=c11 -D_GNU_SOURCE
+# The floor is linked statically, as the program is: no dynamic loader in
+# its start-up that the program does not have either.
+build_tool floor floor.c cc -std=c11 -D_GNU_SOURCE -static
 build_tool spawn_time spawn_time.c cc -std=c11 -D_GNU_SOURCE
 floor=$work/bin/floor
 wc_l=$(command -v wc)
@@ -81,7 +84,7 @@ for s in normal duplicates tails; do
   rm -f "$d/marks.MATCH.csv"
   (cd "$d" && "$program" <answers.txt >console.out) ||
     { echo "$s: the program failed" >&2; exit 1; }
-  "$floor" --shape "$d/console.out" "$d/marks.MATCH.csv" >"$d/shape.txt"
+  "$floor" --shape "$d/console.out" "$d/marks.MATCH.csv" >"$d/shape.bin"
   echo "$s: $(wc -c <"$d/marks.txt") bytes of marks," \
        "$(wc -c <"$d/console.out") bytes to the console," \
        "$(wc -c <"$d/marks.MATCH.csv") to the file"
@@ -120,25 +123,26 @@ measure() {
   line=$("$work/bin/spawn_time" -n "$n" -w 2 -d "$d" -i answers.txt -o "$console" \
            -r marks.MATCH.csv -r floor.csv -- "$program" -- "$@")
   rm -f "$d/marks.MATCH.csv" "$d/floor.csv"
-  # spawn_time: RUNS, then median, mean, minimum (seconds) and peak (KiB) of
-  # the program, the same of the floor, then the ratio of the medians.
+  # spawn_time: RUNS, then median, mean, minimum (seconds), peak (KiB) and
+  # page faults of the program, the same of the floor, then the ratio of
+  # the medians.
   results+=("$(echo "$line" | awk -v s="$s" -v t="$target" \
       -v pi="$program_count" -v fi="$floor_count" '
     function count(n) { return n == "-" ? "-" : sprintf("%.2f M", n / 1e6) }
     {
-      ratio = $2 / $6
-      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB | %s | %s |\n",
-             s, $1, $2 * 1000, $6 * 1000, ratio, $3 / $7, t,
-             (ratio <= t + 0 ? "met" : "NOT met"), $5 / 1024, $9 / 1024,
+      ratio = $2 / $7
+      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB | %d | %d | %s | %s |\n",
+             s, $1, $2 * 1000, $7 * 1000, ratio, $3 / $8, t,
+             (ratio <= t + 0 ? "met" : "NOT met"), $5 / 1024, $10 / 1024, $6, $11,
              count(pi), count(fi)
     }')")
   echo "${results[-1]}"
 }
 
-measure normal "$normal_runs" 1.3 \
-  "$floor" shape.txt floor.csv marks.txt roster.txt
-measure duplicates "$runs" 1.3 \
-  "$floor" shape.txt floor.csv marks.txt roster.txt
+measure normal "$normal_runs" 1.1 \
+  "$floor" shape.bin floor.csv marks.txt roster.txt
+measure duplicates "$runs" 1.1 \
+  "$floor" shape.bin floor.csv marks.txt roster.txt
 measure tails "$runs" 2.0 "$wc_l" -l marks.txt
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
@@ -147,6 +151,6 @@ echo "$(date +%F), $(nproc) cores, Debian $(cat /etc/debian_version)," \
      "$(uname -m), $cpu; console output to $([ "$console" = null ] && echo /dev/null || echo a pipe);" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak | program instructions | floor instructions |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak | program page faults | floor page faults | program instructions | floor instructions |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"

@@ -19,10 +19,12 @@
  * process's creation, loading, its work and its end. Every run must end with
  * exit status 0. Prints one line:
  *
- *   RUNS MEDIAN MEAN MIN PEAK  MEDIAN MEAN MIN PEAK  RATIO
+ *   RUNS MEDIAN MEAN MIN PEAK FAULTS  MEDIAN MEAN MIN PEAK FAULTS  RATIO
  *
  * for the command, then the floor: times in seconds per run, PEAK the largest
- * maximum resident set of a run in KiB; RATIO is that of the medians. */
+ * maximum resident set of a run in KiB, FAULTS the median of the page faults
+ * of a run (minor and major: each costs the process a trap into the kernel,
+ * a page found or zeroed and mapped); RATIO is that of the medians. */
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -39,6 +41,7 @@ extern char **environ;
 struct side {
   char **argv;
   double *times;
+  double *faults;
   long peak_kib;
 };
 
@@ -58,8 +61,8 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-/* One run of `side`; returns its time in seconds. */
-static double run_once(struct side *side) {
+/* One run of `side`; returns its time in seconds and its page faults. */
+static double run_once(struct side *side, double *faults) {
   posix_spawn_file_actions_t actions;
   struct rusage usage;
   int fds[2] = {-1, -1};
@@ -105,6 +108,7 @@ static double run_once(struct side *side) {
     exit(2);
   }
   if (usage.ru_maxrss > side->peak_kib) side->peak_kib = usage.ru_maxrss;
+  *faults = (double)(usage.ru_minflt + usage.ru_majflt);
   return end - start;
 }
 
@@ -134,7 +138,7 @@ int main(int argc, char **argv) {
   struct side sides[2];
   int runs = 10, warm = 1, option, i, round;
   const char *dir = NULL;
-  double median[2], mean[2], least[2];
+  double median[2], mean[2], least[2], faults[2];
 
   removed = calloc((size_t)argc, sizeof *removed);
   if (removed == NULL) die("calloc");
@@ -167,21 +171,29 @@ int main(int argc, char **argv) {
 
   for (i = 0; i < 2; ++i) {
     sides[i].times = malloc((size_t)runs * sizeof(double));
+    sides[i].faults = malloc((size_t)runs * sizeof(double));
     sides[i].peak_kib = 0;
-    if (sides[i].times == NULL) die("malloc");
+    if (sides[i].times == NULL || sides[i].faults == NULL) die("malloc");
   }
   for (round = -warm; round < runs; ++round) {
     int first = (round & 1) != 0;
-    double a = run_once(&sides[first]);
-    double b = run_once(&sides[!first]);
+    double a_faults, b_faults;
+    double a = run_once(&sides[first], &a_faults);
+    double b = run_once(&sides[!first], &b_faults);
     if (round >= 0) {
       sides[first].times[round] = a;
       sides[!first].times[round] = b;
+      sides[first].faults[round] = a_faults;
+      sides[!first].faults[round] = b_faults;
     }
   }
-  for (i = 0; i < 2; ++i) median[i] = median_of(sides[i].times, runs, &mean[i], &least[i]);
-  printf("%d %.9f %.9f %.9f %ld  %.9f %.9f %.9f %ld  %.4f\n", runs, median[0], mean[0],
-         least[0], sides[0].peak_kib, median[1], mean[1], least[1], sides[1].peak_kib,
-         median[0] / median[1]);
+  for (i = 0; i < 2; ++i) {
+    double unused_mean, unused_least;
+    median[i] = median_of(sides[i].times, runs, &mean[i], &least[i]);
+    faults[i] = median_of(sides[i].faults, runs, &unused_mean, &unused_least);
+  }
+  printf("%d %.9f %.9f %.9f %ld %.0f  %.9f %.9f %.9f %ld %.0f  %.4f\n", runs, median[0],
+         mean[0], least[0], sides[0].peak_kib, faults[0], median[1], mean[1], least[1],
+         sides[1].peak_kib, faults[1], median[0] / median[1]);
   return 0;
 }
