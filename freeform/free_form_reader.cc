@@ -1,7 +1,6 @@
 #include "freeform/free_form_reader.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -155,41 +154,6 @@ class DecimalNumber {
   std::array<char, kKeptDigits + 24> text_;
 };
 
-// The word of the eight bytes at `p`, the first in its lowest byte (on a
-// little-endian processor), each byte less '0': a digit becomes 0 to 9.
-std::uint64_t DigitWord(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word - 0x3030303030303030u;
-}
-
-// How many of the eight bytes at `p` are digits before the first that is
-// not (0 to 8).
-std::size_t LeadingDigits(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  // A byte is a digit when it is at least '0' and, plus 0x46, does not
-  // reach 0x80: both tests set the top bit of a byte that is no digit. A
-  // carry out of a byte that is no digit may spoil the bytes after it,
-  // which do not count.
-  const std::uint64_t below = (word - 0x3030303030303030u) | word;
-  const std::uint64_t above = word + 0x4646464646464646u;
-  const std::uint64_t not_digit = (below | above) & 0x8080808080808080u;
-  return not_digit == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digit)) / 8;
-}
-
-// The value of the first `count` (0 to 8) bytes at `p`, all digits.
-std::uint64_t EightDigits(const char* p, std::size_t count) {
-  if (count == 0) return 0;
-  // The digits moved to the top of the word, zeros below them standing for
-  // leading zeros; then pairs, fours and eights of digits combined.
-  std::uint64_t word = DigitWord(p) << (8 * (8 - count));
-  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
-  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
-  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
-  return word;
-}
-
 // The short path for a whole record as data files hold it: on one line,
 // within the read-ahead block, blanks, then the value of each item, then
 // blanks and the line end (LF or CR LF). An integer item's value is 1 to 10
@@ -215,95 +179,128 @@ std::uint64_t EightDigits(const char* p, std::size_t count) {
 // intermediate such as the x87's would round twice, which for one division
 // of two numbers of 24 bits, rounded to 64 bits and then to 24, gives the
 // same result.
-bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
-                 std::span<ItemSource> sources) {
-  // The program reads one or two items a record; longer lists go the
-  // general way.
-  constexpr std::size_t kMaxItems = 4;
-  constexpr std::ptrdiff_t kPlainRealLength = 24;
-  constexpr std::uint32_t kExactLimit = std::uint32_t{1} << 24;
-  static constexpr float kPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  if (items.empty() || items.size() > kMaxItems) return false;
-  const std::string_view ahead = input.Ahead();
-  const char* p = ahead.data();
-  const char* const end = p + ahead.size();
-  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
-  const auto blanks = [&p, end] {
-    while (p != end && (*p == ' ' || *p == '\t')) ++p;
-  };
-  std::int32_t integers[kMaxItems];
-  float reals[kMaxItems];
-  blanks();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      // What ended the value before (a blank, a comma or a semicolon, as
-      // checked below) and the blanks around it.
-      blanks();
-      if (p != end && (*p == ',' || *p == ';')) {
-        ++p;
-        blanks();
-      }
-    }
-    const char* const begin = p;
-    if (items[i].kind == ReadItem::kInteger) {
-      std::uint64_t value = 0;
-      if (std::endian::native == std::endian::little && end - p >= 8) {
-        // Up to eight digits at once, as the first bytes of a word: the
-        // number of leading digits, then their value.
-        const std::size_t count = LeadingDigits(p);
-        value = EightDigits(p, count);
-        p += count;
-      }
-      const char* const stop = end - begin > 10 ? begin + 10 : end;
-      while (p != stop && digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
-      if (p == begin || (p != end && digit(*p)) ||
-          value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-        return false;
-      }
-      integers[i] = static_cast<std::int32_t>(value);
-    } else {
-      const char* const stop = end - p > kPlainRealLength ? p + kPlainRealLength : end;
-      std::uint32_t m = 0;
-      const char* point = nullptr;
-      for (; p != stop; ++p) {
-        if (digit(*p)) {
-          // Past the limit m no longer matters: from_chars converts.
-          if (m <= kExactLimit) m = m * 10 + static_cast<unsigned>(*p - '0');
-        } else if (*p == '.' && point == nullptr) {
-          point = p;
-        } else {
-          break;
-        }
-      }
-      const std::ptrdiff_t length = p - begin;
-      const std::ptrdiff_t decimals = point == nullptr ? 0 : p - point - 1;
-      if (length == (point == nullptr ? 0 : 1) ||
-          (p != end && (digit(*p) || *p == '.'))) {
-        return false;  // no digit, or longer than kPlainRealLength
-      }
-      if (m <= kExactLimit && decimals <= 10) {
-        reals[i] = static_cast<float>(m) / kPowersOf10[decimals];
-      } else {
-        const std::from_chars_result result = FloatFromChars(begin, p, reals[i]);
-        if (result.ec != std::errc() || result.ptr != p) return false;
-      }
-    }
+namespace plain {
+
+// The program reads one or two items a record; longer lists go the
+// general way.
+constexpr std::size_t kMaxItems = 4;
+constexpr std::ptrdiff_t kPlainRealLength = 24;
+constexpr std::uint32_t kExactLimit = std::uint32_t{1} << 24;
+constexpr float kPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// What may end a plain value: a blank or a line end after any value, a
+// comma or a semicolon after one that another value follows. The stop
+// byte behind the block ends none.
+enum : std::uint8_t { kEndsLast = 1 << 0, kEndsInner = 1 << 1 };
+constexpr std::array<std::uint8_t, 256> MakeEndTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : std::string_view(" \t\r\n")) table[c] = kEndsLast | kEndsInner;
+  table[','] = table[';'] = kEndsInner;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kEnds = MakeEndTable();
+static_assert(kEnds[static_cast<unsigned char>(ByteInput::kStop)] == 0);
+
+// The value of a digit, or 10 and more for any other byte (the stop byte
+// among them).
+inline unsigned DigitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// The scans below run over the bytes of the read-ahead block without
+// looking for its end: the stop byte behind it is no digit, blank, point
+// or separator, so every run of those ends there at the latest, and a
+// value that reaches it is not plain.
+inline const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+// The digits from `p` on, accumulated in `value` (modulo 2^64 past 19 of
+// them). Returns where they end.
+[[gnu::always_inline]] inline const char* Digits(const char* p, std::uint64_t& value) {
+  for (unsigned d; (d = DigitValue(*p)) < 10; ++p) value = value * 10 + d;
+  return p;
+}
+
+// An integer at `p`: 1 to 10 digits within range. Returns where it ends,
+// or null when there is none there.
+[[gnu::always_inline]] inline const char* Integer(const char* p, std::int32_t& out) {
+  std::uint64_t value = 0;
+  const char* const end = Digits(p, value);
+  if (end == p || end - p > 10 ||
+      value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    return nullptr;
+  }
+  out = static_cast<std::int32_t>(value);
+  return end;
+}
+
+// A real at `p`: digits with at most one point, at least one digit, at
+// most kPlainRealLength bytes. Returns where it ends, or null when there is
+// none there. The digits, the point left out, make an integer m; where it
+// is at most 2^24 with at most 10 decimals, the real is m / 10^decimals in
+// single precision, else the conversion of the text.
+[[gnu::always_inline]] inline const char* Real(const char* p, float& out) {
+  std::uint64_t m = 0;
+  const char* end = Digits(p, m);
+  const bool point = *end == '.';
+  std::ptrdiff_t decimals = 0;
+  if (point) {
+    const char* const first = end + 1;
+    end = Digits(first, m);
+    decimals = end - first;
+  }
+  const std::ptrdiff_t length = end - p;
+  if (length == (point ? 1 : 0) || length > kPlainRealLength) {
+    return nullptr;  // no digit, or longer than kPlainRealLength
+  }
+  // Fewer than 20 digits leave m exact.
+  if (length < 20 && m <= kExactLimit && decimals <= 10) {
+    out = static_cast<float>(static_cast<std::uint32_t>(m)) / kPowersOf10[decimals];
+    return end;
+  }
+  const std::from_chars_result result = FloatFromChars(p, end, out);
+  return result.ec == std::errc() && result.ptr == end ? end : nullptr;
+}
+
+// The values of one plain record from `p` into `integers` and `reals`, by
+// the kinds of `items`. Returns where the next line begins, behind the
+// record's LF, or null when the record is not plain.
+template <std::size_t kItems>
+[[gnu::always_inline]] inline const char* Scan(const char* p, const char* end,
+                                               const ReadItem* items, std::int32_t* integers,
+                                               float* reals) {
+  for (std::size_t i = 0; i < kItems; ++i) {
+    // Blanks, and between two values what ended the one before (a blank, a
+    // comma or a semicolon, as checked below) with the blanks around it.
+    p = SkipBlanks(p);
+    if (i > 0 && (*p == ',' || *p == ';')) p = SkipBlanks(p + 1);
+    p = items[i].kind == ReadItem::kInteger ? Integer(p, integers[i]) : Real(p, reals[i]);
+    if (p == nullptr) return nullptr;
     // The value ends at a blank, a comma or a semicolon, or at the line end
-    // after the last value.
-    if (p == end) return false;
-    const char after = *p;
-    const bool last = i + 1 == items.size();
-    if (!(after == ' ' || after == '\t' || after == '\r' || after == '\n' ||
-          (!last && (after == ',' || after == ';')))) {
-      return false;
+    // after the last value (not at the stop byte: a value there may go on
+    // in the next block).
+    if ((kEnds[static_cast<unsigned char>(*p)] & (i + 1 == kItems ? kEndsLast : kEndsInner)) == 0) {
+      return nullptr;
     }
   }
-  blanks();
-  if (p != end && *p == '\r') ++p;
-  if (p == end || *p != '\n') return false;
+  p = SkipBlanks(p);
+  if (*p == '\r') ++p;
+  // The LF, within the block: a data byte that is no LF, or the stop byte.
+  if (*p != '\n' || p == end) return nullptr;
+  return p + 1;
+}
+
+template <std::size_t kItems>
+bool Record(ByteInput& input, const ReadItem* items, std::span<ItemSource> sources) {
+  const std::string_view ahead = input.Ahead();
+  std::int32_t integers[kItems];
+  float reals[kItems];
+  const char* const next =
+      Scan<kItems>(ahead.data(), ahead.data() + ahead.size(), items, integers, reals);
+  if (next == nullptr) return false;
   const std::int64_t line = input.line_feeds() + 1;
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = 0; i < kItems; ++i) {
     if (items[i].kind == ReadItem::kInteger) {
       *items[i].integer = integers[i];
     } else {
@@ -311,9 +308,59 @@ bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
     }
     if (!sources.empty()) sources[i] = ItemSource{line, false};
   }
-  input.Pass(static_cast<std::size_t>(p - ahead.data()));
-  input.Next();  // the LF
+  input.PassLine(static_cast<std::size_t>(next - ahead.data()));
   return true;
+}
+
+// The destination of an item `offset` bytes after `destination`: the same
+// member of a later slot of the table that holds it.
+template <typename T>
+T* Later(T* destination, std::size_t offset) {
+  return reinterpret_cast<T*>(reinterpret_cast<char*>(destination) + offset);
+}
+
+template <std::size_t kItems>
+int Records(ByteInput& input, const ReadItem* items, std::size_t stride, int max_records) {
+  const std::string_view ahead = input.Ahead();
+  const char* p = ahead.data();
+  const char* const end = p + ahead.size();
+  int n = 0;
+  for (; n < max_records; ++n) {
+    std::int32_t integers[kItems];
+    float reals[kItems];
+    const char* const next = Scan<kItems>(p, end, items, integers, reals);
+    if (next == nullptr) break;
+    const std::size_t offset = static_cast<std::size_t>(n) * stride;
+    for (std::size_t i = 0; i < kItems; ++i) {
+      if (items[i].kind == ReadItem::kInteger) {
+        *Later(items[i].integer, offset) = integers[i];
+      } else {
+        *Later(items[i].real, offset) = reals[i];
+      }
+    }
+    p = next;
+  }
+  input.PassLines(static_cast<std::size_t>(p - ahead.data()), n);
+  return n;
+}
+
+}  // namespace plain
+
+[[gnu::always_inline]] inline bool PlainRecord(ByteInput& input, std::span<const ReadItem> items,
+                                               std::span<ItemSource> sources) {
+  static_assert(plain::kMaxItems == 4);
+  switch (items.size()) {
+    case 1:
+      return plain::Record<1>(input, items.data(), sources);
+    case 2:
+      return plain::Record<2>(input, items.data(), sources);
+    case 3:
+      return plain::Record<3>(input, items.data(), sources);
+    case 4:
+      return plain::Record<4>(input, items.data(), sources);
+    default:
+      return false;
+  }
 }
 
 // The state of one read over `input`.
@@ -805,14 +852,44 @@ ReadOutcome FreeFormRead::Run(std::span<const ReadItem> items,
 
 }  // namespace
 
-ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
-                         std::int64_t* error_line, std::span<ItemSource> sources) {
+namespace {
+
+// Everything but a plain record, kept out of line so that ReadFreeForm
+// stays a short call for the records that are.
+[[gnu::noinline]] ReadOutcome ReadNotPlain(ByteInput* input, std::span<const ReadItem> items,
+                                           std::int64_t* error_line,
+                                           std::span<ItemSource> sources) {
   if (input == nullptr) {
     if (error_line != nullptr) *error_line = 1;
     return kReadError;
   }
-  if (PlainRecord(*input, items, sources)) return kReadOk;
   return FreeFormRead(*input, true).Run(items, error_line, sources);
+}
+
+}  // namespace
+
+ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
+                         std::int64_t* error_line, std::span<ItemSource> sources) {
+  if (input != nullptr && PlainRecord(*input, items, sources)) return kReadOk;
+  return ReadNotPlain(input, items, error_line, sources);
+}
+
+int ReadPlainRecords(ByteInput* input, std::span<const ReadItem> items, std::size_t stride,
+                     int max_records) {
+  if (input == nullptr) return 0;
+  static_assert(plain::kMaxItems == 4);
+  switch (items.size()) {
+    case 1:
+      return plain::Records<1>(*input, items.data(), stride, max_records);
+    case 2:
+      return plain::Records<2>(*input, items.data(), stride, max_records);
+    case 3:
+      return plain::Records<3>(*input, items.data(), stride, max_records);
+    case 4:
+      return plain::Records<4>(*input, items.data(), stride, max_records);
+    default:
+      return 0;
+  }
 }
 
 ReadOutcome ReadFreeFormGeneral(ByteInput* input,

@@ -7,33 +7,33 @@
 #include "layout/statement.h"
 #include "base/run_ends.h"
 #include "run/doubtful_records.h"
+#include "run/plain_slots.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
 
-// The loading scheme both files share. `read` performs the free-form read
-// into slot i (from 1) and names the record on the console when it is
-// doubtful; the file is already open on `unit`. The load ends at the first
-// read that does not end ok: at the end of the file, or at an unreadable
-// record, which is named and left out with everything after it. The count
-// follows the names. A load that named a record or left one out makes the
-// run incomplete: its result may not be what the teacher's table says.
-template <typename ReadSlot>
-Loaded Load(int unit, const Layout& count_text, int* count, RecordSink& console, ReadSlot read) {
+// The loading scheme both files share, into `slots`: the plain records as
+// they come, then one free-form read by `read` into slot i (from 1), which
+// names the record on the console when it is doubtful; the file is open on
+// `unit`. The load ends at the first read that does not end ok: at the end of
+// the file, or at an unreadable record, named and left out with all after it.
+template <typename Slot, typename ReadSlot>
+Loaded Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink& console,
+            ReadSlot read) {
   static const Layout overflow(texts::kOverflow);
   static const Layout unreadable(texts::kUnreadableRecord);
-  bool doubtful = false;
-  int i = 0;
-  for (;;) {
-    ++i;
+  bool doubtful = false;  // a record was named: the result may not be what the table says
+  ByteInput* const input = InputOf(unit);  // the same until the load ends
+  for (int i = 0;;) {
+    i += ReadPlainSlots(input, slots, i) + 1;
     if (i > kMaxRecords) {
       WriteLayout(console, overflow, {std::int32_t{kMaxRecords}});
       StopRun();
     }
     std::int64_t error_line = 0;
-    const ReadOutcome outcome = read(InputOf(unit), i, &error_line, &doubtful);
+    const ReadOutcome outcome = read(input, i, &error_line, &doubtful);
     if (outcome == kReadOk) continue;
     if (outcome == kReadError) WriteLayout(console, unreadable, {LineValue(error_line)});
     *count = i - 1;
@@ -49,7 +49,7 @@ Loaded Load(int unit, const Layout& count_text, int* count, RecordSink& console,
 Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console) {
   static const Layout count_text(texts::kMarkCount);
   OpenStream(kMarkDataUnit, name.view(), OpenStatus::kOld);
-  return Load(kMarkDataUnit, count_text, &marks.count, console,
+  return Load(kMarkDataUnit, count_text, marks.slots.data(), &marks.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {
                 MarkRecord& slot = marks.slots[i - 1];
                 const ReadItem items[] = {ReadItem::Integer(&slot.number),
@@ -61,7 +61,7 @@ Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& cons
 Loaded LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console) {
   static const Layout count_text(texts::kRosterCount);
   OpenStream(kRosterUnit, name.view(), OpenStatus::kOld);
-  return Load(kRosterUnit, count_text, &roster.count, console,
+  return Load(kRosterUnit, count_text, roster.slots.data(), &roster.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {
                 RosterEntry& slot = roster.slots[i - 1];
                 const ReadItem items[] = {ReadItem::Integer(&slot.number)};

@@ -5,24 +5,34 @@
 namespace kestravoln {
 
 ByteInput::ByteInput(std::string_view bytes)
-    : next_(bytes.data()), end_(bytes.data() + bytes.size()), ended_(true) {}
+    : block_(new char[bytes.size() + 1]), block_size_(bytes.size()), ended_(true) {
+  if (!bytes.empty()) std::memcpy(block_.get(), bytes.data(), bytes.size());
+  next_ = block_.get();
+  end_ = next_ + bytes.size();
+  block_[bytes.size()] = kStop;
+}
 
 ByteInput::ByteInput(FillFunction fill, void* context, std::size_t block_size)
     : fill_(fill),
       context_(context),
-      block_(new char[block_size]),
-      block_size_(block_size) {}
+      block_(new char[block_size + 1]),
+      block_size_(block_size) {
+  next_ = end_ = block_.get();
+  block_[0] = kStop;
+}
 
 bool ByteInput::Refill() {
   if (ended_) return false;
   const std::ptrdiff_t got = fill_(context_, block_.get(), block_size_);
+  next_ = block_.get();
   if (got <= 0) {
     ended_ = true;
-    next_ = end_ = nullptr;
+    end_ = next_;
+    block_[0] = kStop;
     return false;
   }
-  next_ = block_.get();
   end_ = next_ + got;
+  block_[static_cast<std::size_t>(got)] = kStop;
   return true;
 }
 

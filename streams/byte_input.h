@@ -15,13 +15,15 @@ class ByteInput {
  public:
   // What Next() gives once the input has ended, and on every later call.
   static constexpr int kEnd = -1;
+  // The byte that stands behind the bytes of Ahead().
+  static constexpr char kStop = '\0';
 
   // Fills `buffer` with up to `capacity` bytes. Returns how many were read;
   // 0 (or less) means end of input, a failing read included.
   using FillFunction = std::ptrdiff_t (*)(void* context, char* buffer,
                                           std::size_t capacity);
 
-  // An input over bytes in memory, which must stay alive while it is used.
+  // An input over a copy of bytes in memory.
   explicit ByteInput(std::string_view bytes);
   // An input that reads ahead through `fill` in blocks of `block_size` bytes.
   ByteInput(FillFunction fill, void* context, std::size_t block_size);
@@ -39,13 +41,24 @@ class ByteInput {
 
   // The bytes of the read-ahead block that Next() has not given yet (none
   // once the block is used up, before the next one is read). A reader may
-  // look at them and pass over a first part of them with Pass().
+  // look at them and pass over a first part of them with Pass(). The byte
+  // behind them may be read too: it is kStop, which a scan of digits,
+  // blanks or separators stops at without looking for the end.
   std::string_view Ahead() const {
     return std::string_view(next_, static_cast<std::size_t>(end_ - next_));
   }
 
   // Passes over the first `count` bytes of Ahead(), which must hold no LF.
   void Pass(std::size_t count) { next_ += count; }
+  // Passes over the first `count` bytes of Ahead(), which end with an LF,
+  // the only one among them.
+  void PassLine(std::size_t count) { PassLines(count, 1); }
+  // Passes over the first `count` bytes of Ahead(), which hold `lines` LF
+  // bytes, the last of them at the end.
+  void PassLines(std::size_t count, std::int64_t lines) {
+    next_ += count;
+    line_feeds_ += lines;
+  }
 
   // Passes over the bytes up to and including the next LF. Returns false when
   // the input ended before an LF (everything up to the end is then passed).
@@ -61,12 +74,12 @@ class ByteInput {
 
   FillFunction fill_ = nullptr;
   void* context_ = nullptr;
-  // The read-ahead block, left uninitialized: only the part that reads fill
-  // is ever touched.
+  // The read-ahead block and one byte for kStop behind what it holds, left
+  // uninitialized: only the part that reads fill is ever touched.
   std::unique_ptr<char[]> block_;
   std::size_t block_size_ = 0;
   const char* next_ = nullptr;
-  const char* end_ = nullptr;
+  const char* end_ = nullptr;  // where kStop stands
   bool ended_ = false;
   std::int64_t line_feeds_ = 0;
 };
