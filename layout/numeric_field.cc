@@ -23,7 +23,8 @@ constexpr char kDigitPairs[] =
 // Writes the decimal digits of `magnitude` to the bytes before `end`, the
 // last digit at end[-1], and returns where they start; nullptr, with
 // nothing of sense written, when they need more than `room` bytes.
-char* DigitsBefore(char* end, std::uint32_t magnitude, std::ptrdiff_t room) {
+[[gnu::always_inline]] inline char* DigitsBefore(char* end, std::uint32_t magnitude,
+                                                 std::ptrdiff_t room) {
   char* p = end;
   while (magnitude >= 100) {
     if (room < 2) return nullptr;
@@ -140,17 +141,21 @@ constexpr std::uint64_t kPowersOf5[fixed_text::kExactMaxDigits + 1] = {
 
 }  // namespace
 
-bool FormatFixedShort(float value, int width, int digits, char* out) {
-  if (digits < 0 || digits > fixed_text::kExactMaxDigits) return false;
+namespace {
+
+// FormatFixedShort for `kDigits` decimals, which the compiler then divides
+// by with multiplications.
+template <int kDigits>
+bool FixedShort(float value, int width, char* out) {
   // The scaled magnitude as fixed_text::Exact finds it, here only when it
   // fits 32 bits.
   std::uint64_t scaled;
-  if (!ScaledMagnitude(value, digits, 0xFFFFFFFF, scaled)) return false;
+  if (!ScaledMagnitude(value, kDigits, 0xFFFFFFFF, scaled)) return false;
   const std::uint32_t bits = BitCast<std::uint32_t>(value);
   const auto scaled32 = static_cast<std::uint32_t>(scaled);
-  const std::uint32_t unit = kPowersOf10Below2To32[digits];
-  const std::uint32_t integer = scaled32 / unit;
-  std::uint32_t fraction = scaled32 % unit;
+  constexpr std::uint32_t kUnit = kPowersOf10Below2To32[kDigits];
+  const std::uint32_t integer = scaled32 / kUnit;
+  std::uint32_t fraction = scaled32 % kUnit;
 
   // From the field's right end: the decimals, the point, the integer
   // digits (none for an integer part of zero), then a "0" when a position
@@ -159,18 +164,16 @@ bool FormatFixedShort(float value, int width, int digits, char* out) {
   // fit.
   const bool negative = (bits >> 31) != 0;
   const int sign = negative ? 1 : 0;
-  if (digits + 1 + sign > width) {
+  if (kDigits + 1 + sign > width) {
     FillAsterisks(width, out);
     return true;
   }
   char* p = out + width;
-  int left = digits;
-  if (left % 2 != 0) {
+  if constexpr (kDigits % 2 != 0) {
     *--p = static_cast<char>('0' + fraction % 10);
     fraction /= 10;
-    --left;
   }
-  for (; left > 0; left -= 2) {
+  for (int left = kDigits - kDigits % 2; left > 0; left -= 2) {
     const std::uint32_t pair = fraction % 100;
     fraction /= 100;
     p -= 2;
@@ -190,6 +193,25 @@ bool FormatFixedShort(float value, int width, int digits, char* out) {
   if (negative) *--p = '-';
   while (p != out) *--p = ' ';
   return true;
+}
+
+}  // namespace
+
+bool FormatFixedShort(float value, int width, int digits, char* out) {
+  static_assert(fixed_text::kExactMaxDigits == 9);
+  switch (digits) {
+    case 0: return FixedShort<0>(value, width, out);
+    case 1: return FixedShort<1>(value, width, out);
+    case 2: return FixedShort<2>(value, width, out);
+    case 3: return FixedShort<3>(value, width, out);
+    case 4: return FixedShort<4>(value, width, out);
+    case 5: return FixedShort<5>(value, width, out);
+    case 6: return FixedShort<6>(value, width, out);
+    case 7: return FixedShort<7>(value, width, out);
+    case 8: return FixedShort<8>(value, width, out);
+    case 9: return FixedShort<9>(value, width, out);
+    default: return false;
+  }
 }
 
 void FormatFixed(float value, int width, int digits, char* out) {
