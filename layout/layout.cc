@@ -342,26 +342,36 @@ Layout::Layout(std::string_view text) {
     first_steps_ = restart_steps_begin_ = 0;
     return;
   }
-  std::size_t fields = 0;
-  std::size_t length = 0;
+  std::string record;
+  std::vector<PlainField> fields;
+  bool holds = false;
   for (const LayoutStep& step : first_steps()) {
     switch (step.kind) {
       case LayoutStep::kText:
-        length += step.length;
+        record += step_text(step);
         break;
       case LayoutStep::kInteger:
-      case LayoutStep::kFixed:
-        ++fields;
-        length += step.blanks + step.width;
+      case LayoutStep::kFixed: {
+        record.append(step.blanks, ' ');
+        PlainField field{step.kind};
+        field.digits = step.digits;
+        field.width = step.width;
+        field.offset = static_cast<std::uint32_t>(record.size());
+        fields.push_back(field);
+        record.append(step.width, ' ');
         break;
+      }
       case LayoutStep::kHold:
+        holds = true;
         break;
       default:
         return;
     }
   }
-  plain_record_fields_ = fields;
-  plain_record_length_ = length;
+  plain_record_fields_ = fields.size();
+  plain_record_ = std::move(record);
+  plain_fields_ = std::move(fields);
+  plain_record_holds_ = holds;
 }
 
 std::string Layout::Describe() const {

@@ -73,6 +73,15 @@ struct LayoutStep {
   std::uint32_t length = 0;
 };
 
+// One field of a plain record (see Layout::plain_record): an integer or
+// fixed-point field, its width and decimals, and where it stands.
+struct PlainField {
+  LayoutStep::Kind kind;
+  std::uint8_t digits = 0;
+  std::uint16_t width = 0;
+  std::uint32_t offset = 0;
+};
+
 class Layout {
  public:
   // Parses `text`, a layout string of the program. The program's layout
@@ -110,7 +119,15 @@ class Layout {
   // layout.
   static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
   std::size_t plain_record_fields() const { return plain_record_fields_; }
-  std::size_t plain_record_length() const { return plain_record_length_; }
+  std::size_t plain_record_length() const { return plain_record_.size(); }
+  // Such a record as it stands before its fields are written: its texts
+  // and blanks in place, blanks where the fields go; then its fields, in
+  // order, and whether the pass holds the line. Writing a statement with a
+  // value for each field is copying the record and writing each field into
+  // it.
+  std::string_view plain_record() const { return plain_record_; }
+  std::span<const PlainField> plain_fields() const { return plain_fields_; }
+  bool plain_record_holds() const { return plain_record_holds_; }
 
  private:
   std::vector<LayoutItem> items_;
@@ -121,7 +138,9 @@ class Layout {
   std::size_t restart_steps_begin_ = 0;
   std::string step_text_;
   std::size_t plain_record_fields_ = kNotPlain;
-  std::size_t plain_record_length_ = 0;
+  std::string plain_record_;
+  std::vector<PlainField> plain_fields_;
+  bool plain_record_holds_ = false;
 };
 
 }  // namespace kestravoln

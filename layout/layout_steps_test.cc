@@ -377,8 +377,37 @@ TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
     EXPECT_EQ(layout.plain_record_fields(), c.fields) << c.text;
     if (c.fields != kNot) {
       EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
+      EXPECT_EQ(layout.plain_fields().size(), c.fields) << c.text;
     }
   }
+}
+
+// A plain record as it stands before its fields are written, and where
+// they go: "(kind width.digits @offset)" for each.
+TEST(LayoutSteps, PlainRecordsAndTheirFields) {
+  const auto fields = [](const Layout& layout) {
+    std::string out;
+    for (const PlainField& f : layout.plain_fields()) {
+      out += f.kind == LayoutStep::kInteger ? "(i" : "(f";
+      out += std::to_string(f.width) + "." + std::to_string(f.digits) + " @" +
+             std::to_string(f.offset) + ")";
+    }
+    return out;
+  };
+  const Layout row(texts::kRowWide);
+  EXPECT_EQ(row.plain_record(), "     ,       ");
+  EXPECT_EQ(fields(row), "(i5.0 @0)(f7.3 @6)");
+  EXPECT_FALSE(row.plain_record_holds());
+  const Layout groups("('x',2(i2,3x),'y')");
+  EXPECT_EQ(groups.plain_record(), "x" + std::string(10, ' ') + "y");
+  EXPECT_EQ(fields(groups), "(i2.0 @1)(i2.0 @6)");
+  const Layout held("(2x,f6.1,'ab',$)");
+  EXPECT_EQ(held.plain_record(), std::string(8, ' ') + "ab");
+  EXPECT_EQ(fields(held), "(f6.1 @2)");
+  EXPECT_TRUE(held.plain_record_holds());
+  const Layout pair(texts::kDuplicatePair);
+  EXPECT_EQ(pair.plain_fields().size(), 6u);
+  EXPECT_EQ(pair.plain_record().size(), 70u);
 }
 
 // A generated layout: items of every kind, groups up to two deep.

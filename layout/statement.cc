@@ -320,6 +320,39 @@ class InMemorySink : public RecordSink {
   std::size_t written_ = 0;
 };
 
+// The one record of a plain layout with a value for each field, into
+// `out`, which takes plain_record_length() bytes: the record's texts and
+// blanks as they stand, then each field in its place.
+void WritePlainRecord(const Layout& layout, LayoutValues values, RememberedFields* remembered,
+                      char* out) {
+  const std::string_view record = layout.plain_record();
+  std::memcpy(out, record.data(), record.size());
+  const LayoutValue* value = values.begin();
+  for (const PlainField& field : layout.plain_fields()) {
+    char* const at = out + field.offset;
+    if (field.kind == LayoutStep::kInteger) {
+      const std::int32_t integer = value->kind() == LayoutValue::kReal
+                                       ? static_cast<std::int32_t>(value->real())
+                                       : value->integer();
+      if (remembered != nullptr) {
+        remembered->Integer(integer, field.width, at);
+      } else {
+        FormatInteger(integer, field.width, at);
+      }
+    } else {
+      const float real = value->kind() == LayoutValue::kInteger
+                             ? static_cast<float>(value->integer())
+                             : value->real();
+      if (remembered != nullptr) {
+        remembered->Fixed(real, field.width, field.digits, at);
+      } else {
+        FormatFixed(real, field.width, field.digits, at);
+      }
+    }
+    ++value;
+  }
+}
+
 }  // namespace
 
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
@@ -334,6 +367,15 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
     const std::string_view text = values.begin()->text();
     const ValueRun run{0, text.size()};
     sink.EndStatement(text, ValueRuns(&run, 1), false, where);
+    return;
+  }
+  if (layout.plain_record_fields() == values.size()) {
+    // One record of fixed length, a value for each field: the record
+    // copied and its fields written, with no pass over the steps.
+    Record& record = RecordBuffer();
+    record.Clear();
+    WritePlainRecord(layout, values, remembered, record.Extend(layout.plain_record_length()));
+    sink.EndStatement(record.view(), record.values(), layout.plain_record_holds(), where);
     return;
   }
   if (layout.has_steps()) {
@@ -427,18 +469,24 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
   // into the target; any other goes through a sink, which gives the same
   // bytes or fails as it should.
   const auto target_length = static_cast<std::size_t>(target.length);
-  // A layout of one fixed-length record with a value for each field (such
-  // as a result row's) has its length noted; any other is measured here.
+  char* const slice = target.field->bytes.data();
+  if (layout.plain_record_fields() == values.size() &&
+      layout.plain_record_length() <= target_length) {
+    // One record of fixed length, a value for each field (a result row):
+    // the record copied and its fields written, the rest blanked.
+    const std::size_t length = layout.plain_record_length();
+    WritePlainRecord(layout, values, nullptr, slice);
+    std::fill(slice + length, slice + target_length, ' ');
+    return length;
+  }
+  // Any other is measured here.
   const std::optional<std::size_t> length =
-      layout.plain_record_fields() == values.size() ? layout.plain_record_length()
-      : layout.has_steps()                          ? SingleRecordLength(layout, values)
-                                                    : std::nullopt;
+      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
   if (!length || *length > target_length) {
     InMemorySink sink(target);
     WriteLayout(sink, layout, values, nullptr, where);
     return sink.written();
   }
-  char* const slice = target.field->bytes.data();
   char* p = slice;
   auto next = values.begin();
   for (const LayoutStep& step : layout.first_steps()) {
