@@ -18,15 +18,17 @@ void MarkIndex::Build(const MarkTable& marks) {
   // A radix sort of the slots by number, a byte of the key at a time from
   // the lowest: each pass keeps the order of the one before among equal
   // bytes, so the slots of one number end in file order. A pass over a byte
-  // that all keys share changes nothing and is left out.
-  // Scratch of the sort, left uninitialized: only the first count_ places
-  // are written, and each before it is read.
-  std::array<std::uint32_t, kMaxRecords> keys, other_keys;
-  std::array<std::int32_t, kMaxRecords> other_slots;
-  std::uint32_t* from_keys = keys.data();
+  // that all keys share changes nothing and is left out. The keys are
+  // sorted in numbers_ (turned into the numbers at the end), the slots in
+  // slots_; the arrays that are filled only after the sort hold the other
+  // half of each pass: bucket_start_ the keys, next_same_ the slots. Only
+  // the first count_ places are written, each before it is read.
+  static_assert(kMaxBuckets + 1 >= kMaxRecords);
+  std::uint32_t* const keys = reinterpret_cast<std::uint32_t*>(numbers_.data());
+  std::uint32_t* from_keys = keys;
   std::int32_t* from_slots = slots_.data();
-  std::uint32_t* to_keys = other_keys.data();
-  std::int32_t* to_slots = other_slots.data();
+  std::uint32_t* to_keys = reinterpret_cast<std::uint32_t*>(bucket_start_.data());
+  std::int32_t* to_slots = next_same_.data();
   std::uint32_t all_and = ~0u, all_or = 0;
   for (int k = 0; k < count_; ++k) {
     from_keys[k] = KeyOf(marks.slots[k].number);
@@ -47,18 +49,20 @@ void MarkIndex::Build(const MarkTable& marks) {
     std::swap(from_keys, to_keys);
     std::swap(from_slots, to_slots);
   }
-  if (from_slots != slots_.data()) std::copy_n(from_slots, count_, slots_.data());
-
-  BuildBuckets(from_keys);
-
+  if (from_keys != keys) {
+    std::copy_n(from_keys, count_, keys);
+    std::copy_n(from_slots, count_, slots_.data());
+  }
+  BuildBuckets(keys);
   pairs_ = 0;
   std::int64_t run = 0;
   for (int k = 0; k < count_; ++k) {
-    numbers_[k] = static_cast<std::int32_t>(from_keys[k] ^ 0x80000000u);
-    const bool same_as_next = k + 1 < count_ && from_keys[k + 1] == from_keys[k];
+    const bool same_as_next = k + 1 < count_ && keys[k + 1] == keys[k];
     next_same_[slots_[k]] = same_as_next ? slots_[k + 1] : kNone;
-    run = (k > 0 && numbers_[k - 1] == numbers_[k]) ? run + 1 : 0;
+    run = (k > 0 && numbers_[k - 1] == static_cast<std::int32_t>(keys[k] ^ 0x80000000u)) ? run + 1
+                                                                                        : 0;
     pairs_ += run;
+    numbers_[k] = static_cast<std::int32_t>(keys[k] ^ 0x80000000u);
   }
 }
 

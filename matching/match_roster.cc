@@ -1,15 +1,12 @@
 #include "matching/match_roster.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
 namespace kestravoln {
 
 void MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) {
-  // How many records of each number's run in the index are taken already,
-  // kept at the run's first slot.
-  std::array<std::int32_t, kMaxRecords> taken{};
   for (int m = 0; m < roster.count; ++m) {
     RosterEntry& entry = roster.slots[m];
     entry.score = kAbsentScore;
@@ -24,11 +21,18 @@ void MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) 
       }
       continue;
     }
+    // The records of the number's run are taken in file order, so those
+    // taken come first, each marked: the first one not taken is searched.
     const std::span<const std::int32_t> slots = index.SlotsWith(entry.number);
     if (slots.empty()) continue;
-    std::int32_t& used = taken[slots.front()];
-    if (used == static_cast<std::int32_t>(slots.size())) continue;
-    MarkRecord& record = marks.slots[slots[used++]];
+    auto untaken = slots.begin();
+    if (marks.slots[*untaken].number == kUsedMark) {
+      untaken = std::partition_point(slots.begin(), slots.end(), [&](std::int32_t s) {
+        return marks.slots[s].number == kUsedMark;
+      });
+      if (untaken == slots.end()) continue;
+    }
+    MarkRecord& record = marks.slots[*untaken];
     entry.score = record.score;
     record.number = kUsedMark;
   }
