@@ -324,6 +324,9 @@ class StepBuilder {
 }  // namespace
 
 Layout::Layout(std::string_view text) {
+  // One run of the program is one thread.
+  static std::uint64_t layouts_made = 0;
+  identity_ = ++layouts_made;
   Parser parser(text);
   items_ = parser.ParseAll(&restart_);
 

@@ -129,6 +129,11 @@ class Layout {
   std::span<const PlainField> plain_fields() const { return plain_fields_; }
   bool plain_record_holds() const { return plain_record_holds_; }
 
+  // A number of the layout's own, shared by its copies, by which a writer
+  // tells it from every other layout, also from one made later where an
+  // earlier one stood. Never 0.
+  std::uint64_t identity() const { return identity_; }
+
  private:
   std::vector<LayoutItem> items_;
   std::size_t restart_ = 0;
@@ -137,6 +142,7 @@ class Layout {
   std::size_t first_steps_ = 0;
   std::size_t restart_steps_begin_ = 0;
   std::string step_text_;
+  std::uint64_t identity_;
   std::size_t plain_record_fields_ = kNotPlain;
   std::string plain_record_;
   std::vector<PlainField> plain_fields_;

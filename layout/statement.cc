@@ -7,12 +7,60 @@
 #include <string>
 #include <vector>
 
+#include "base/number_conversions.h"
 #include "layout/numeric_field.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
+
+// The value that a field of a plain record shows, as bits: the integer an
+// integer field takes, the float of a fixed-point field.
+std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
+  if (field.kind == LayoutStep::kInteger) {
+    return static_cast<std::uint32_t>(value.kind() == LayoutValue::kReal
+                                          ? static_cast<std::int32_t>(value.real())
+                                          : value.integer());
+  }
+  return BitCast<std::uint32_t>(value.kind() == LayoutValue::kInteger
+                                    ? static_cast<float>(value.integer())
+                                    : value.real());
+}
+
+// The field of a plain record whose value has `bits`, into `record`.
+void WritePlainField(const PlainField& field, std::uint32_t bits, RememberedFields* remembered,
+                     char* record) {
+  char* const at = record + field.offset;
+  if (field.kind == LayoutStep::kInteger) {
+    const auto integer = static_cast<std::int32_t>(bits);
+    if (remembered != nullptr) {
+      remembered->Integer(integer, field.width, at);
+    } else {
+      FormatInteger(integer, field.width, at);
+    }
+  } else {
+    const float real = BitCast<float>(bits);
+    if (remembered != nullptr) {
+      remembered->Fixed(real, field.width, field.digits, at);
+    } else {
+      FormatFixed(real, field.width, field.digits, at);
+    }
+  }
+}
+
+// The one record of a plain layout with a value for each field, into
+// `out`, which takes plain_record_length() bytes: the record's texts and
+// blanks as they stand, then each field in its place.
+void WritePlainRecord(const Layout& layout, LayoutValues values, RememberedFields* remembered,
+                      char* out) {
+  const std::string_view record = layout.plain_record();
+  std::memcpy(out, record.data(), record.size());
+  const LayoutValue* value = values.begin();
+  for (const PlainField& field : layout.plain_fields()) {
+    WritePlainField(field, FieldBits(field, *value++), remembered, out);
+  }
+}
 
 // The record under construction: its bytes gathered in a buffer that only
 // grows, kept from one statement to the next, so that a record costs no
@@ -23,6 +71,7 @@ class Record {
   void Clear() {
     size_ = 0;
     values_.clear();
+    plain_ = 0;
   }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
@@ -44,6 +93,12 @@ class Record {
   std::string_view view() const { return {bytes_.data(), size_}; }
   ValueRuns values() const { return values_; }
 
+  // The one record of a plain layout with a value for each field. When the
+  // buffer holds the record of the statement before, of the same layout,
+  // only the fields whose values differ are written again, as in the lines
+  // of a report that repeat most of the line before.
+  void WritePlain(const Layout& layout, LayoutValues values, RememberedFields* remembered);
+
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
   [[gnu::noinline]] void Grow(std::size_t n) {
@@ -55,6 +110,12 @@ class Record {
   // Where the values of text fields stand in the record; like the bytes,
   // kept from one statement to the next.
   std::vector<ValueRun> values_;
+  // The plain record that the bytes hold whole, by its layout's identity
+  // (0 for none), and the value of each of its fields as FieldBits gives
+  // it; until the next statement clears the record.
+  static constexpr std::size_t kKeptFields = 8;
+  std::uint64_t plain_ = 0;
+  std::uint32_t plain_bits_[kKeptFields];
 };
 
 // The record under construction; one statement runs at a time. Made at
@@ -320,37 +381,29 @@ class InMemorySink : public RecordSink {
   std::size_t written_ = 0;
 };
 
-// The one record of a plain layout with a value for each field, into
-// `out`, which takes plain_record_length() bytes: the record's texts and
-// blanks as they stand, then each field in its place.
-void WritePlainRecord(const Layout& layout, LayoutValues values, RememberedFields* remembered,
-                      char* out) {
-  const std::string_view record = layout.plain_record();
-  std::memcpy(out, record.data(), record.size());
+void Record::WritePlain(const Layout& layout, LayoutValues values,
+                        RememberedFields* remembered) {
+  const std::span<const PlainField> fields = layout.plain_fields();
   const LayoutValue* value = values.begin();
-  for (const PlainField& field : layout.plain_fields()) {
-    char* const at = out + field.offset;
-    if (field.kind == LayoutStep::kInteger) {
-      const std::int32_t integer = value->kind() == LayoutValue::kReal
-                                       ? static_cast<std::int32_t>(value->real())
-                                       : value->integer();
-      if (remembered != nullptr) {
-        remembered->Integer(integer, field.width, at);
-      } else {
-        FormatInteger(integer, field.width, at);
-      }
-    } else {
-      const float real = value->kind() == LayoutValue::kInteger
-                             ? static_cast<float>(value->integer())
-                             : value->real();
-      if (remembered != nullptr) {
-        remembered->Fixed(real, field.width, field.digits, at);
-      } else {
-        FormatFixed(real, field.width, field.digits, at);
-      }
+  if (plain_ == layout.identity()) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::uint32_t bits = FieldBits(fields[i], *value++);
+      if (bits == plain_bits_[i]) continue;
+      plain_bits_[i] = bits;
+      WritePlainField(fields[i], bits, remembered, bytes_.data());
     }
-    ++value;
+    return;
   }
+  Clear();
+  const std::string_view record = layout.plain_record();
+  char* const out = Extend(record.size());
+  std::memcpy(out, record.data(), record.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::uint32_t bits = FieldBits(fields[i], *value++);
+    if (i < kKeptFields) plain_bits_[i] = bits;
+    WritePlainField(fields[i], bits, remembered, out);
+  }
+  if (fields.size() <= kKeptFields) plain_ = layout.identity();
 }
 
 }  // namespace
@@ -373,8 +426,7 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
     // One record of fixed length, a value for each field: the record
     // copied and its fields written, with no pass over the steps.
     Record& record = RecordBuffer();
-    record.Clear();
-    WritePlainRecord(layout, values, remembered, record.Extend(layout.plain_record_length()));
+    record.WritePlain(layout, values, remembered);
     sink.EndStatement(record.view(), record.values(), layout.plain_record_holds(), where);
     return;
   }
