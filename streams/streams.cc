@@ -38,7 +38,10 @@ struct Connection {
   std::size_t block_size = 0;
   std::size_t used = 0;
   std::int64_t position = 0;  // bytes written so far, held ones included
-  std::string record;         // a record and its ending, for unbuffered output
+  // A record and its ending, for unbuffered output: a buffer that only
+  // grows, its room in record_room.
+  std::unique_ptr<char[]> record;
+  std::size_t record_room = 0;
   std::unique_ptr<ByteInput> input;
 };
 
@@ -119,6 +122,13 @@ bool Flush(Connection& c, std::string* error) {
   return the_system->Write(c.handle, c.block.get(), size, error) || c.console;
 }
 
+// Room for a record of `size` bytes with its ending in c.record.
+[[gnu::noinline]] void GrowRecord(Connection& c, std::size_t size) {
+  const std::size_t room = std::max<std::size_t>({size, 2 * c.record_room, 256});
+  c.record.reset(new char[room]);
+  c.record_room = room;
+}
+
 void Deliver(Connection& c, std::string_view bytes, Statement where) {
   if (bytes.empty()) return;
   std::string error;
@@ -137,7 +147,8 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
 }
 
 // Returns the stream written to, null when `unit` has none.
-Connection* Put(int unit, std::string_view bytes, bool end_record, Statement where) {
+[[gnu::always_inline]] inline Connection* Put(int unit, std::string_view bytes, bool end_record,
+                                              Statement where) {
   Connection* c = Find(unit);
   if (c == nullptr) return nullptr;
   if (c->access == Access::kRead) {
@@ -166,12 +177,15 @@ Connection* Put(int unit, std::string_view bytes, bool end_record, Statement whe
   }
   // Handed over whole, in one piece, before the call returns. A console
   // that refuses it does not end the run.
-  c->record.assign(bytes);
-  if (end_record) c->record.append(kRecordEnding);
+  if (total > c->record_room) GrowRecord(*c, total);
+  char* const record = c->record.get();
+  if (!bytes.empty()) std::memcpy(record, bytes.data(), bytes.size());
+  if (end_record) {
+    record[bytes.size()] = kRecordEnding[0];
+    record[bytes.size() + 1] = kRecordEnding[1];
+  }
   std::string error;
-  if (!the_system->Write(c->handle, c->record.data(), c->record.size(),
-                          &error) &&
-      !c->console) {
+  if (!the_system->Write(c->handle, record, total, &error) && !c->console) {
     Fail(*c, error, where);
   }
   return c;
