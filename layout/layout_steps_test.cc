@@ -3,6 +3,7 @@
 // line hold, and in memory the same bytes of the name field, length written
 // or failure, for every layout of the program on a table of values and for
 // generated layouts on random values.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -338,6 +339,67 @@ TEST(LayoutSteps, LayoutsOfEveryItemWriteAsTheirWalk) {
     EXPECT_TRUE(layout.has_steps()) << text;
     ExpectWriterAsWalkOnTable(layout, text);
   }
+}
+
+// Statements of one plain layout one after another, as the lines of a
+// report: the writer writes again only the fields whose values changed
+// since the statement before, which must give the records of a walk of
+// each statement alone. Values often repeat the one before, or change only
+// their kind or sign; another statement, or another layout made where the
+// last one stood, comes between now and then.
+TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
+  std::mt19937 random(20261231);
+  const Value pool[] = {Int(0),         Int(1),           Int(-7),     Int(1999),
+                        Int(123456789), Real(0.0f),       Real(-0.0f), Real(1.0f),
+                        Real(113.61f),  Real(-2.5f),      Real(1e30f), Real(std::nanf("")),
+                        Text("ab"),     Real(1999.0f)};
+  const Layout layouts[] = {Layout(texts::kDuplicatePair),
+                            Layout("(i3,'x',f6.2,2x,i4,f8.3,i2,1h;,f5.1)")};
+  const Layout other("(i5,' other')");
+  for (const Layout& layout : layouts) {
+    ASSERT_EQ(layout.plain_record_fields(), 6u);
+    for (RememberedFields* remembered : {static_cast<RememberedFields*>(nullptr),
+                                         new RememberedFields}) {
+      // The lists first, so that the statements of the writer follow each
+      // other with none of the walk between.
+      std::vector<std::vector<Value>> lists;
+      std::vector<Value> values(6, Int(0));
+      for (int n = 0; n < 400; ++n) {
+        for (Value& value : values) {
+          if (random() % 3 == 0) value = pool[random() % std::size(pool)];
+        }
+        lists.push_back(values);
+      }
+      CallLog written, walked;
+      for (const bool walk : {false, true}) {
+        for (std::size_t n = 0; n < lists.size(); ++n) {
+          std::vector<LayoutValue> v;
+          for (const Value& value : lists[n]) v.push_back(value.Get());
+          if (walk) {
+            WalkLayout(walked, layout, {v[0], v[1], v[2], v[3], v[4], v[5]});
+          } else {
+            WriteLayout(written, layout, {v[0], v[1], v[2], v[3], v[4], v[5]}, remembered);
+          }
+          if (n % 50 == 49) WalkLayout(walk ? walked : written, other, {v[0]});
+        }
+      }
+      EXPECT_EQ(written.text(), walked.text()) << layout.Describe();
+      delete remembered;
+    }
+  }
+  // Layouts made one after another in the same place.
+  CallLog written, walked;
+  for (const bool walk : {false, true}) {
+    for (int n = 0; n < 20; ++n) {
+      const Layout layout(n % 2 == 0 ? "(i3,'a')" : "(i4,'b')");
+      if (walk) {
+        WalkLayout(walked, layout, {std::int32_t{n / 2}});
+      } else {
+        WriteLayout(written, layout, {std::int32_t{n / 2}});
+      }
+    }
+  }
+  EXPECT_EQ(written.text(), walked.text());
 }
 
 // A layout whose groups repeat into more steps than a writer holds is
