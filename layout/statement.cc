@@ -29,7 +29,7 @@ std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
 }
 
 // The field of a plain record whose value has `bits`, into `record`.
-void WritePlainField(const PlainField& field, std::uint32_t bits, RememberedFields* remembered,
+[[gnu::always_inline]] inline void WritePlainField(const PlainField& field, std::uint32_t bits, RememberedFields* remembered,
                      char* record) {
   char* const at = record + field.offset;
   if (field.kind == LayoutStep::kInteger) {
@@ -381,8 +381,8 @@ class InMemorySink : public RecordSink {
   std::size_t written_ = 0;
 };
 
-void Record::WritePlain(const Layout& layout, LayoutValues values,
-                        RememberedFields* remembered) {
+[[gnu::noinline]] void Record::WritePlain(const Layout& layout, LayoutValues values,
+                                          RememberedFields* remembered) {
   const std::span<const PlainField> fields = layout.plain_fields();
   const LayoutValue* value = values.begin();
   if (plain_ == layout.identity()) {
@@ -408,8 +408,31 @@ void Record::WritePlain(const Layout& layout, LayoutValues values,
 
 }  // namespace
 
+namespace {
+
+// A statement that is not one plain record, by the steps or the walk.
+[[gnu::noinline]] void WriteSteppedOrWalked(RecordSink& sink, const Layout& layout,
+                                            LayoutValues values, RememberedFields* remembered,
+                                            const Statement& where) {
+  if (layout.has_steps()) {
+    StepWriter(values, &sink, remembered, where).Run(layout);
+  } else {
+    Walker(values, &sink, remembered, where).Run(layout);
+  }
+}
+
+}  // namespace
+
 void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
                  RememberedFields* remembered, Statement where) {
+  if (layout.plain_record_fields() == values.size()) {
+    // One record of fixed length, a value for each field: the record
+    // copied and its fields written, with no pass over the steps.
+    Record& record = RecordBuffer();
+    record.WritePlain(layout, values, remembered);
+    sink.EndStatement(record.view(), record.values(), layout.plain_record_holds(), where);
+    return;
+  }
   const std::span<const LayoutStep> steps = layout.first_steps();
   if (steps.size() == 1 && steps[0].kind == LayoutStep::kTextField &&
       steps[0].blanks == 0 && values.size() == 1 && !values.begin()->text().empty()) {
@@ -422,19 +445,7 @@ void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
     sink.EndStatement(text, ValueRuns(&run, 1), false, where);
     return;
   }
-  if (layout.plain_record_fields() == values.size()) {
-    // One record of fixed length, a value for each field: the record
-    // copied and its fields written, with no pass over the steps.
-    Record& record = RecordBuffer();
-    record.WritePlain(layout, values, remembered);
-    sink.EndStatement(record.view(), record.values(), layout.plain_record_holds(), where);
-    return;
-  }
-  if (layout.has_steps()) {
-    StepWriter(values, &sink, remembered, where).Run(layout);
-  } else {
-    Walker(values, &sink, remembered, where).Run(layout);
-  }
+  WriteSteppedOrWalked(sink, layout, values, remembered, where);
 }
 
 void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values,

@@ -24,7 +24,7 @@ std::string_view ComposeRosterRow(const RosterEntry& entry) {
   static const RowLayouts layouts;
   const auto& [wide, middle, narrow, absent] = layouts;
   // Each row is composed here, then written whole.
-  static NameField row;
+  constinit static NameField row;
   const InMemoryTarget target{&row, kNameFieldLength};
   const float x = entry.score;
   std::size_t length;

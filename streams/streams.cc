@@ -146,6 +146,19 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   }
 }
 
+// Copies `bytes`, and with `end_record` the record ending, into the room
+// left in the block.
+[[gnu::always_inline]] inline void CopyIntoBlock(Connection& c, std::string_view bytes,
+                                                 bool end_record) {
+  char* const at = c.block.get() + c.used;
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  if (end_record) {
+    at[bytes.size()] = kRecordEnding[0];
+    at[bytes.size() + 1] = kRecordEnding[1];
+  }
+  c.used += bytes.size() + (end_record ? kRecordEnding.size() : 0);
+}
+
 // Returns the stream written to, null when `unit` has none.
 [[gnu::always_inline]] inline Connection* Put(int unit, std::string_view bytes, bool end_record,
                                               Statement where) {
@@ -162,13 +175,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
     // too, with no write (at equal room it could write a whole block at
     // once, so that goes to Deliver).
     if (c->used + total < c->block_size) {
-      char* const at = c->block.get() + c->used;
-      if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-      if (end_record) {
-        at[bytes.size()] = kRecordEnding[0];
-        at[bytes.size() + 1] = kRecordEnding[1];
-      }
-      c->used += total;
+      CopyIntoBlock(*c, bytes, end_record);
       return c;
     }
     Deliver(*c, bytes, where);
@@ -355,9 +362,29 @@ void EndOutputStatement(int unit, Statement where) {
   if (c != nullptr && c->tail_mark) CutBehindOutput(*c, where);
 }
 
-void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement where) {
+namespace {
+
+[[gnu::noinline]] void PutAndCut(int unit, std::string_view bytes, bool hold, Statement where) {
   Connection* c = Put(unit, bytes, !hold, where);
   if (c != nullptr && c->tail_mark) CutBehindOutput(*c, where);
+}
+
+}  // namespace
+
+void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement where) {
+  // A whole record for a new disk file (a result file's row or line), as
+  // most are, that fits the room left in the block: what Put does for it,
+  // in a few steps. Everything else takes the way of Put and the cut.
+  Connection* c = Find(unit);
+  if (c != nullptr && c->buffered && !hold && !c->tail_mark && c->access != Access::kRead) {
+    const std::size_t total = bytes.size() + kRecordEnding.size();
+    if (c->used + total < c->block_size) {
+      c->position += static_cast<std::int64_t>(total);
+      CopyIntoBlock(*c, bytes, true);
+      return;
+    }
+  }
+  PutAndCut(unit, bytes, hold, where);
 }
 
 void ReadLine(NameField& field, Statement where) {
