@@ -120,17 +120,17 @@ class Parser {
   LayoutItem Quoted(char quote) {
     ++pos_;
     std::string text;
+    // Up to each quote, the bytes as they stand; a doubled quote is one.
     for (;;) {
-      if (AtEnd()) Malformed("quoted text not closed");
-      const char c = text_[pos_++];
-      if (c != quote) {
-        text.push_back(c);
-      } else if (pos_ < text_.size() && text_[pos_] == quote) {
-        text.push_back(quote);
-        ++pos_;
-      } else {
+      const std::size_t close = text_.find(quote, pos_);
+      if (close == std::string_view::npos) Malformed("quoted text not closed");
+      text.append(text_.substr(pos_, close - pos_));
+      pos_ = close + 1;
+      if (pos_ == text_.size() || text_[pos_] != quote) {
         return LayoutItem{LayoutItem::kText, std::move(text)};
       }
+      text.push_back(quote);
+      ++pos_;
     }
   }
 
