@@ -15,6 +15,49 @@ std::uint32_t KeyOf(std::int32_t number) {
 
 void MarkIndex::Build(const MarkTable& marks) {
   count_ = marks.count;
+  std::uint32_t min_key = ~0u, max_key = 0;
+  for (int k = 0; k < count_; ++k) {
+    const std::uint32_t key = KeyOf(marks.slots[k].number);
+    min_key = std::min(min_key, key);
+    max_key = std::max(max_key, key);
+  }
+  if (count_ > 0 && max_key - min_key < static_cast<std::uint32_t>(kMaxBuckets)) {
+    SortByCounting(marks, min_key, max_key);
+  } else {
+    SortByRadix(marks);
+  }
+  pairs_ = 0;
+  std::int64_t run = 0;
+  for (int k = 0; k < count_; ++k) {
+    const bool same_as_next = k + 1 < count_ && numbers_[k + 1] == numbers_[k];
+    next_same_[slots_[k]] = same_as_next ? slots_[k + 1] : kNone;
+    run = (k > 0 && numbers_[k - 1] == numbers_[k]) ? run + 1 : 0;
+    pairs_ += run;
+  }
+}
+
+void MarkIndex::SortByCounting(const MarkTable& marks, std::uint32_t min_key,
+                               std::uint32_t max_key) {
+  // A bucket for each key from the smallest to the largest, as a class's
+  // numbers nearly always lie: the places of each key counted, then the
+  // slots put in their places in file order.
+  min_key_ = min_key;
+  max_key_ = max_key;
+  shift_ = 0;
+  buckets_ = static_cast<int>(max_key - min_key) + 1;
+  std::int32_t* const start = bucket_start_.data();
+  std::fill_n(start, buckets_ + 1, 0);
+  for (int k = 0; k < count_; ++k) ++start[KeyOf(marks.slots[k].number) - min_key + 1];
+  for (int b = 1; b <= buckets_; ++b) start[b] += start[b - 1];
+  // Each bucket's start moves on as it fills, to the start of the next;
+  // then they are put back one bucket on.
+  for (int k = 0; k < count_; ++k) slots_[start[KeyOf(marks.slots[k].number) - min_key]++] = k;
+  std::copy_backward(start, start + buckets_, start + buckets_ + 1);
+  start[0] = 0;
+  for (int k = 0; k < count_; ++k) numbers_[k] = marks.slots[slots_[k]].number;
+}
+
+void MarkIndex::SortByRadix(const MarkTable& marks) {
   // A radix sort of the slots by number, a byte of the key at a time from
   // the lowest: each pass keeps the order of the one before among equal
   // bytes, so the slots of one number end in file order. A pass over a byte
@@ -54,16 +97,7 @@ void MarkIndex::Build(const MarkTable& marks) {
     std::copy_n(from_slots, count_, slots_.data());
   }
   BuildBuckets(keys);
-  pairs_ = 0;
-  std::int64_t run = 0;
-  for (int k = 0; k < count_; ++k) {
-    const bool same_as_next = k + 1 < count_ && keys[k + 1] == keys[k];
-    next_same_[slots_[k]] = same_as_next ? slots_[k + 1] : kNone;
-    run = (k > 0 && numbers_[k - 1] == static_cast<std::int32_t>(keys[k] ^ 0x80000000u)) ? run + 1
-                                                                                        : 0;
-    pairs_ += run;
-    numbers_[k] = static_cast<std::int32_t>(keys[k] ^ 0x80000000u);
-  }
+  for (int k = 0; k < count_; ++k) numbers_[k] = static_cast<std::int32_t>(keys[k] ^ 0x80000000u);
 }
 
 void MarkIndex::BuildBuckets(const std::uint32_t* sorted_keys) {

@@ -33,13 +33,20 @@ class MarkIndex {
   std::int64_t PairCount() const { return pairs_; }
 
  private:
+  // Sort the slots into slots_ and their numbers into numbers_, and lay out
+  // the buckets: by counting, a bucket for each key, when the keys lie
+  // closer than kMaxBuckets (the smallest and largest given); by a radix
+  // sort and buckets of the keys' offsets otherwise.
+  void SortByCounting(const MarkTable& marks, std::uint32_t min_key, std::uint32_t max_key);
+  void SortByRadix(const MarkTable& marks);
   void BuildBuckets(const std::uint32_t* sorted_keys);
 
   // The sorted numbers are split into buckets by their keys' offset from
   // the smallest key, shifted right by shift_ bits: bucket_start_[b] is the
   // first place whose key lies in bucket b or a later one, and
   // bucket_start_[buckets_] is count_. A number's run lies in its bucket, so
-  // a lookup searches that bucket alone, most often one or two places.
+  // a lookup searches that bucket alone, most often one or two places (or
+  // none to pass over, with a bucket for each key).
   static constexpr int kMaxBuckets = 2048;  // the power of two from kMaxRecords
   static_assert(kMaxBuckets >= kMaxRecords);
 

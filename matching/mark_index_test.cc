@@ -107,7 +107,9 @@ TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
 // Every lookup as a search over the whole sorted table finds it: numbers
 // present, their neighbours and numbers outside the table's range, on
 // tables whose buckets hold one place each, many places (a cluster and a
-// far outlier), long runs, and the extremes of the numbers.
+// far outlier), long runs, the extremes of the numbers, and numbers that
+// span 2047 and 2048, the widest that takes a bucket for each number and
+// one more.
 TEST(MarkIndex, LooksUpAsASearchOfTheWholeTable) {
   std::mt19937 random(161226);
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -118,13 +120,20 @@ TEST(MarkIndex, LooksUpAsASearchOfTheWholeTable) {
                             : std::uniform_int_distribution<int>(1, kMaxRecords - 1)(random);
     for (int o = 0; o < marks.count; ++o) {
       std::int32_t n;
-      switch (round % 5) {
+      switch (round % 7) {
         case 0: n = 10000 + static_cast<std::int32_t>(random() % 2000); break;  // a class
         case 1: n = static_cast<std::int32_t>(random() % 40); break;            // long runs
         case 2: n = o == 0 ? kMax : static_cast<std::int32_t>(random() % 3000); break;
         case 3: n = o % 2 == 0 ? kMin + static_cast<std::int32_t>(random() % 5)
                                : kMax - static_cast<std::int32_t>(random() % 5); break;
-        default: n = static_cast<std::int32_t>(random()); break;
+        case 4: n = static_cast<std::int32_t>(random()); break;
+        default: {
+          const std::int32_t span = round % 7 == 5 ? 2047 : 2048;
+          n = o == 0   ? -1000
+              : o == 1 ? -1000 + span
+                       : -1000 + static_cast<std::int32_t>(random() % (span + 1));
+          break;
+        }
       }
       marks.slots[o].number = n;
     }
