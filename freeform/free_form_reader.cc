@@ -266,21 +266,41 @@ inline const char* SkipBlanks(const char* p) {
 // The values of one plain record from `p` into `integers` and `reals`, by
 // the kinds of `items`. Returns where the next line begins, behind the
 // record's LF, or null when the record is not plain.
-template <std::size_t kItems>
+// The kinds of a record's items: fixed when the program is built, for the
+// lists of the program's own records, so that a scan knows them as
+// constants, or as the items give them, for any other list.
+template <ReadItem::Kind... kKinds>
+struct FixedKinds {
+  static constexpr std::size_t kItems = sizeof...(kKinds);
+  static constexpr ReadItem::Kind kKindsOf[] = {kKinds...};
+  static constexpr ReadItem::Kind Of(const ReadItem*, std::size_t i) { return kKindsOf[i]; }
+};
+template <std::size_t kCount>
+struct GivenKinds {
+  static constexpr std::size_t kItems = kCount;
+  static ReadItem::Kind Of(const ReadItem* items, std::size_t i) { return items[i].kind; }
+};
+
+// The values of one plain record from `p` into `integers` and `reals`, by
+// the kinds of `items`. Returns where the next line begins, behind the
+// record's LF, or null when the record is not plain.
+template <typename Kinds>
 [[gnu::always_inline]] inline const char* Scan(const char* p, const char* end,
                                                const ReadItem* items, std::int32_t* integers,
                                                float* reals) {
-  for (std::size_t i = 0; i < kItems; ++i) {
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < Kinds::kItems; ++i) {
     // Blanks, and between two values what ended the one before (a blank, a
     // comma or a semicolon, as checked below) with the blanks around it.
     p = SkipBlanks(p);
     if (i > 0 && (*p == ',' || *p == ';')) p = SkipBlanks(p + 1);
-    p = items[i].kind == ReadItem::kInteger ? Integer(p, integers[i]) : Real(p, reals[i]);
+    p = Kinds::Of(items, i) == ReadItem::kInteger ? Integer(p, integers[i]) : Real(p, reals[i]);
     if (p == nullptr) return nullptr;
     // The value ends at a blank, a comma or a semicolon, or at the line end
     // after the last value (not at the stop byte: a value there may go on
     // in the next block).
-    if ((kEnds[static_cast<unsigned char>(*p)] & (i + 1 == kItems ? kEndsLast : kEndsInner)) == 0) {
+    if ((kEnds[static_cast<unsigned char>(*p)] &
+         (i + 1 == Kinds::kItems ? kEndsLast : kEndsInner)) == 0) {
       return nullptr;
     }
   }
@@ -294,10 +314,11 @@ template <std::size_t kItems>
 template <std::size_t kItems>
 bool Record(ByteInput& input, const ReadItem* items, std::span<ItemSource> sources) {
   const std::string_view ahead = input.Ahead();
-  std::int32_t integers[kItems];
-  float reals[kItems];
-  const char* const next =
-      Scan<kItems>(ahead.data(), ahead.data() + ahead.size(), items, integers, reals);
+  // Only the places of the items' kinds are written and read.
+  std::int32_t integers[kItems] = {};
+  float reals[kItems] = {};
+  const char* const next = Scan<GivenKinds<kItems>>(ahead.data(), ahead.data() + ahead.size(),
+                                                    items, integers, reals);
   if (next == nullptr) return false;
   const std::int64_t line = input.line_feeds() + 1;
   for (std::size_t i = 0; i < kItems; ++i) {
@@ -319,20 +340,22 @@ T* Later(T* destination, std::size_t offset) {
   return reinterpret_cast<T*>(reinterpret_cast<char*>(destination) + offset);
 }
 
-template <std::size_t kItems>
+template <typename Kinds>
 int Records(ByteInput& input, const ReadItem* items, std::size_t stride, int max_records) {
   const std::string_view ahead = input.Ahead();
   const char* p = ahead.data();
   const char* const end = p + ahead.size();
   int n = 0;
   for (; n < max_records; ++n) {
-    std::int32_t integers[kItems];
-    float reals[kItems];
-    const char* const next = Scan<kItems>(p, end, items, integers, reals);
+    // Only the places of the items' kinds are written and read.
+    std::int32_t integers[Kinds::kItems] = {};
+    float reals[Kinds::kItems] = {};
+    const char* const next = Scan<Kinds>(p, end, items, integers, reals);
     if (next == nullptr) break;
     const std::size_t offset = static_cast<std::size_t>(n) * stride;
-    for (std::size_t i = 0; i < kItems; ++i) {
-      if (items[i].kind == ReadItem::kInteger) {
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < Kinds::kItems; ++i) {
+      if (Kinds::Of(items, i) == ReadItem::kInteger) {
         *Later(items[i].integer, offset) = integers[i];
       } else {
         *Later(items[i].real, offset) = reals[i];
@@ -876,17 +899,30 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
 
 int ReadPlainRecords(ByteInput* input, std::span<const ReadItem> items, std::size_t stride,
                      int max_records) {
+  using plain::FixedKinds;
+  using plain::GivenKinds;
+  using plain::Records;
   if (input == nullptr) return 0;
+  // The lists of the data files' records, a number and a score and a
+  // number alone, with their kinds fixed; any other as its items give them.
+  const ReadItem* const list = items.data();
+  if (items.size() == 2 && list[0].kind == ReadItem::kInteger && list[1].kind == ReadItem::kReal) {
+    return Records<FixedKinds<ReadItem::kInteger, ReadItem::kReal>>(*input, list, stride,
+                                                                     max_records);
+  }
+  if (items.size() == 1 && list[0].kind == ReadItem::kInteger) {
+    return Records<FixedKinds<ReadItem::kInteger>>(*input, list, stride, max_records);
+  }
   static_assert(plain::kMaxItems == 4);
   switch (items.size()) {
     case 1:
-      return plain::Records<1>(*input, items.data(), stride, max_records);
+      return Records<GivenKinds<1>>(*input, list, stride, max_records);
     case 2:
-      return plain::Records<2>(*input, items.data(), stride, max_records);
+      return Records<GivenKinds<2>>(*input, list, stride, max_records);
     case 3:
-      return plain::Records<3>(*input, items.data(), stride, max_records);
+      return Records<GivenKinds<3>>(*input, list, stride, max_records);
     case 4:
-      return plain::Records<4>(*input, items.data(), stride, max_records);
+      return Records<GivenKinds<4>>(*input, list, stride, max_records);
     default:
       return 0;
   }

@@ -771,8 +771,9 @@ std::string ReadAllRecords(const std::string& input, std::string_view kinds,
 // general path: each file is read record by record with the item lists of
 // the program and longer ones, from memory and through blocks of several
 // sizes (a block edge inside the record sends it the general way).
-TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
-  const std::vector<std::string> files = {
+// Files of plain records, and of records that are not quite plain.
+const std::vector<std::string>& PlainAndNearlyPlainFiles() {
+  static const std::vector<std::string> files = {
       // The plain shapes: separators, blanks, line ends.
       "14806, 6.30\r\n14807,204\r\n14808 11.9\n14809\t3.05\t\r\n",
       "  14806 ,  6.30  \r\n14807;.5\n14808 ;5.\n14809 \t, \t0\n",
@@ -811,17 +812,115 @@ TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
       "14806 6.3 \r\n14807 7.5",
       "14806 nan\n14807 inf\n14808 6.3(\n",
   };
-  const std::string_view lists[] = {"ir", "i", "rr", "iri", "ri", "iiiii"};
-  constexpr std::size_t kBlocks[] = {0, 1, 3, 5, 8, 13, 4096};
-  for (const std::string& file : files) {
-    for (const std::string_view kinds : lists) {
-      for (const std::size_t block : kBlocks) {
+  return files;
+}
+
+// The item lists of the program and longer ones, and the block sizes the
+// files are read through (0: from memory).
+constexpr std::string_view kItemLists[] = {"ir", "i", "rr", "iri", "ri", "iiiii"};
+constexpr std::size_t kPlainBlocks[] = {0, 1, 3, 5, 8, 13, 4096};
+
+TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
+  for (const std::string& file : PlainAndNearlyPlainFiles()) {
+    for (const std::string_view kinds : kItemLists) {
+      for (const std::size_t block : kPlainBlocks) {
         SCOPED_TRACE(Printable(file) + " items " + std::string(kinds) + " block " +
                      std::to_string(block));
         EXPECT_EQ(ReadAllRecords(file, kinds, block, false),
                   ReadAllRecords(file, kinds, block, true));
       }
     }
+  }
+}
+
+// The slots of a table for the tests of ReadPlainRecords: room for the
+// items of every list, preset to the sentinels.
+struct TableSlot {
+  std::int32_t integers[5] = {kIntegerSentinel, kIntegerSentinel, kIntegerSentinel,
+                              kIntegerSentinel, kIntegerSentinel};
+  float reals[5] = {kRealSentinel, kRealSentinel, kRealSentinel, kRealSentinel, kRealSentinel};
+};
+
+std::vector<ReadItem> ItemsOfSlot(TableSlot& slot, std::string_view kinds) {
+  std::vector<ReadItem> items;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    items.push_back(kinds[i] == 'i' ? ReadItem::Integer(&slot.integers[i])
+                                    : ReadItem::Real(&slot.reals[i]));
+  }
+  return items;
+}
+
+// A file loaded into the slots of a table, as text: every slot's values as
+// bits, how many records were read, the outcome of the read that ended it
+// and its error line, the line feeds taken, then the bytes left. One by
+// one with ReadFreeForm, or as the loading does it: the plain records that
+// come next with ReadPlainRecords (at most `most` of them a call), then one
+// record with ReadFreeForm, and so on. `calls` counts the calls of
+// ReadPlainRecords that read something.
+std::string LoadTable(const std::string& file, std::string_view kinds, std::size_t block,
+                      bool in_rows, int most, int* calls) {
+  constexpr int kSlots = 40;
+  Source source(file, block);
+  std::vector<TableSlot> slots(kSlots);
+  int read = 0;
+  ReadOutcome outcome = kReadOk;
+  std::int64_t error_line = 0;
+  while (read < kSlots) {
+    if (in_rows) {
+      const int limit = std::min(most, kSlots - read);
+      const int n = ReadPlainRecords(source.input(), ItemsOfSlot(slots[read], kinds),
+                                     sizeof(TableSlot), limit);
+      EXPECT_GE(n, 0);
+      EXPECT_LE(n, limit);
+      if (n > 0) ++*calls;
+      read += n;
+      if (read == kSlots) break;
+    }
+    outcome = ReadFreeForm(source.input(), ItemsOfSlot(slots[read], kinds), &error_line);
+    if (outcome != kReadOk) break;
+    ++read;
+  }
+  std::string log;
+  for (const TableSlot& slot : slots) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      log += kinds[i] == 'i' ? " i" + std::to_string(slot.integers[i])
+                             : " r" + Hex(Bits(slot.reals[i]));
+    }
+    log += "\n";
+  }
+  log += "read " + std::to_string(read) + " outcome " + std::to_string(outcome);
+  if (outcome == kReadError) log += " line " + std::to_string(error_line);
+  log += " lf " + std::to_string(source.input()->line_feeds()) + "\n";
+  return log + "rest " + Printable(source.Rest());
+}
+
+// Plain records read many at a time into the slots of a table, as the
+// loading reads them, against ReadFreeForm one at a time: the same values
+// in the same slots, the same records read and the same record left for the
+// free-form read, whatever the list, the block size and the most a call
+// may read. Within one block, a file of plain records is read in one call.
+TEST(FreeFormReaderTest, PlainRecordsInARowAsReadOneByOne) {
+  for (const std::string& file : PlainAndNearlyPlainFiles()) {
+    for (const std::string_view kinds : kItemLists) {
+      for (const std::size_t block : kPlainBlocks) {
+        int unused = 0;
+        const std::string one_by_one = LoadTable(file, kinds, block, false, 0, &unused);
+        for (const int most : {0, 1, 2, 40}) {
+          SCOPED_TRACE(Printable(file) + " items " + std::string(kinds) + " block " +
+                       std::to_string(block) + " most " + std::to_string(most));
+          int calls = 0;
+          EXPECT_EQ(LoadTable(file, kinds, block, true, most, &calls), one_by_one);
+        }
+      }
+    }
+  }
+  const std::string plain = "14806, 6.30\r\n14807,204\r\n14808 11.9\n14809\t3.05\t\r\n12\n";
+  for (const std::string_view kinds : {"ir", "i"}) {
+    const std::string file = kinds == "i" ? "14806\r\n14807\n  14808  \r\n0000014809\n" : plain;
+    int calls = 0;
+    const std::string log = LoadTable(file, kinds, 4096, true, 40, &calls);
+    EXPECT_EQ(calls, 1) << kinds;
+    EXPECT_NE(log.find("read 4 "), std::string::npos) << log;
   }
 }
 

@@ -19,6 +19,11 @@
 //   record after record, from memory and in blocks, ReadFreeForm and
 //   ReadFreeFormGeneral give the same outcomes, error lines, values, sources
 //   and next positions.
+// - Loading as the program loads (the plain records that come next with
+//   ReadPlainRecords into a table's slots, then one with ReadFreeForm) fills
+//   the same slots with the same values, reads as many records, ends with
+//   the same read and stops at the same place as ReadFreeFormGeneral record
+//   by record.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -316,6 +321,75 @@ void CheckShortPaths(std::string_view bytes, std::string_view kinds) {
   }
 }
 
+// A table's slot, with room for the items of every list checked here.
+struct TableSlot {
+  std::uint32_t integers[4];
+  std::uint32_t reals[4];
+};
+
+struct TableLoad {
+  std::vector<TableSlot> slots;
+  int read = 0;
+  ReadOutcome outcome = kReadOk;
+  std::int64_t error_line = 0;
+  std::int64_t line_feeds = 0;
+  std::int64_t position = 0;
+};
+
+TableLoad LoadTable(std::string_view bytes, std::string_view kinds, std::size_t block,
+                    bool in_rows) {
+  constexpr int kSlots = 64;
+  TableSlot preset;
+  std::fill(std::begin(preset.integers), std::end(preset.integers), kFirstSentinels.integer);
+  std::fill(std::begin(preset.reals), std::end(preset.reals), kFirstSentinels.real);
+  TableLoad load;
+  load.slots.assign(kSlots, preset);
+  Input input(bytes, Source{block});
+  const auto items_of = [&](int slot) {
+    std::vector<ReadItem> items;
+    TableSlot& s = load.slots[static_cast<std::size_t>(slot)];
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      items.push_back(kinds[i] == 'i'
+                          ? ReadItem::Integer(reinterpret_cast<std::int32_t*>(&s.integers[i]))
+                          : ReadItem::Real(reinterpret_cast<float*>(&s.reals[i])));
+    }
+    return items;
+  };
+  while (load.read < kSlots) {
+    if (in_rows) {
+      load.read += ReadPlainRecords(&input.get(), items_of(load.read), sizeof(TableSlot),
+                                    kSlots - load.read);
+      if (load.read == kSlots) break;
+    }
+    const std::vector<ReadItem> items = items_of(load.read);
+    load.outcome = in_rows ? ReadFreeForm(&input.get(), items, &load.error_line)
+                           : ReadFreeFormGeneral(&input.get(), items, &load.error_line);
+    if (load.outcome != kReadOk) break;
+    ++load.read;
+  }
+  load.line_feeds = input.get().line_feeds();
+  load.position = input.DrainPosition();
+  return load;
+}
+
+void CheckRecordsInARow(std::string_view bytes, std::string_view kinds) {
+  for (const std::size_t block : {std::size_t{0}, 2 + bytes.size() % 17}) {
+    const TableLoad rows = LoadTable(bytes, kinds, block, true);
+    const TableLoad one_by_one = LoadTable(bytes, kinds, block, false);
+    bool same = rows.read == one_by_one.read && rows.outcome == one_by_one.outcome &&
+                rows.line_feeds == one_by_one.line_feeds &&
+                rows.position == one_by_one.position &&
+                (rows.outcome != kReadError || rows.error_line == one_by_one.error_line);
+    for (std::size_t k = 0; same && k < rows.slots.size(); ++k) {
+      same = std::equal(std::begin(rows.slots[k].integers), std::end(rows.slots[k].integers),
+                        std::begin(one_by_one.slots[k].integers)) &&
+             std::equal(std::begin(rows.slots[k].reals), std::end(rows.slots[k].reals),
+                        std::begin(one_by_one.slots[k].reals));
+    }
+    if (!same) Fail("loading plain records in a row read otherwise", bytes, kinds);
+  }
+}
+
 }  // namespace
 }  // namespace kestravoln
 
@@ -330,6 +404,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckShortPaths(bytes, kMark);
   CheckShortPaths(bytes, "rrr");
+  CheckRecordsInARow(bytes, kMark);
+  CheckRecordsInARow(bytes, kRoster);
+  CheckRecordsInARow(bytes, "riir");
   // The mark list is the roster list with a real behind it.
   CheckExtension(bytes, kRoster, "r");
   CheckExtension(bytes, kRoster, "i");
