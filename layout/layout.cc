@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/name_field.h"
 #include "layout/numeric_field.h"
 #include "base/ascii.h"
 
@@ -372,6 +373,8 @@ Layout::Layout(std::string_view text) {
     }
   }
   plain_record_fields_ = fields.size();
+  plain_record_length_ = record.size();
+  if (record.size() < kNameFieldLength) record.resize(kNameFieldLength, ' ');
   plain_record_ = std::move(record);
   plain_fields_ = std::move(fields);
   plain_record_holds_ = holds;

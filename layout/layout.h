@@ -119,13 +119,18 @@ class Layout {
   // layout.
   static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
   std::size_t plain_record_fields() const { return plain_record_fields_; }
-  std::size_t plain_record_length() const { return plain_record_.size(); }
+  std::size_t plain_record_length() const { return plain_record_length_; }
   // Such a record as it stands before its fields are written: its texts
   // and blanks in place, blanks where the fields go; then its fields, in
   // order, and whether the pass holds the line. Writing a statement with a
   // value for each field is copying the record and writing each field into
   // it.
-  std::string_view plain_record() const { return plain_record_; }
+  std::string_view plain_record() const {
+    return std::string_view(plain_record_).substr(0, plain_record_length_);
+  }
+  // The same record with blanks behind it, as it stands in a name field
+  // (kNameFieldLength bytes, or the record's length if longer).
+  std::string_view plain_record_in_a_name_field() const { return plain_record_; }
   std::span<const PlainField> plain_fields() const { return plain_fields_; }
   bool plain_record_holds() const { return plain_record_holds_; }
 
@@ -144,7 +149,8 @@ class Layout {
   std::string step_text_;
   std::uint64_t identity_;
   std::size_t plain_record_fields_ = kNotPlain;
-  std::string plain_record_;
+  std::size_t plain_record_length_ = 0;
+  std::string plain_record_;  // with blanks behind it to a name field's length
   std::vector<PlainField> plain_fields_;
   bool plain_record_holds_ = false;
 };

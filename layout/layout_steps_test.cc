@@ -458,6 +458,7 @@ TEST(LayoutSteps, PlainRecordsAndTheirFields) {
   };
   const Layout row(texts::kRowWide);
   EXPECT_EQ(row.plain_record(), "     ,       ");
+  EXPECT_EQ(row.plain_record_in_a_name_field(), "     ,       " + std::string(67, ' '));
   EXPECT_EQ(fields(row), "(i5.0 @0)(f7.3 @6)");
   EXPECT_FALSE(row.plain_record_holds());
   const Layout groups("('x',2(i2,3x),'y')");
@@ -470,6 +471,8 @@ TEST(LayoutSteps, PlainRecordsAndTheirFields) {
   const Layout pair(texts::kDuplicatePair);
   EXPECT_EQ(pair.plain_fields().size(), 6u);
   EXPECT_EQ(pair.plain_record().size(), 70u);
+  const Layout wide("(80x,i5)");
+  EXPECT_EQ(wide.plain_record_in_a_name_field(), std::string(85, ' '));
 }
 
 // A generated layout: items of every kind, groups up to two deep.

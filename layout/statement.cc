@@ -49,16 +49,12 @@ std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
   }
 }
 
-// The one record of a plain layout with a value for each field, into
-// `out`, which takes plain_record_length() bytes: the record's texts and
-// blanks as they stand, then each field in its place.
-void WritePlainRecord(const Layout& layout, LayoutValues values, RememberedFields* remembered,
-                      char* out) {
-  const std::string_view record = layout.plain_record();
-  std::memcpy(out, record.data(), record.size());
+// The fields of a plain layout's record with a value for each field, into
+// `out`, which holds the record as it stands before them.
+void WritePlainFields(const Layout& layout, LayoutValues values, char* out) {
   const LayoutValue* value = values.begin();
   for (const PlainField& field : layout.plain_fields()) {
-    WritePlainField(field, FieldBits(field, *value++), remembered, out);
+    WritePlainField(field, FieldBits(field, *value++), nullptr, out);
   }
 }
 
@@ -536,11 +532,11 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
   if (layout.plain_record_fields() == values.size() &&
       layout.plain_record_length() <= target_length) {
     // One record of fixed length, a value for each field (a result row):
-    // the record copied and its fields written, the rest blanked.
-    const std::size_t length = layout.plain_record_length();
-    WritePlainRecord(layout, values, nullptr, slice);
-    std::fill(slice + length, slice + target_length, ' ');
-    return length;
+    // the record and the blanks behind it copied in one piece, then its
+    // fields written.
+    std::memcpy(slice, layout.plain_record_in_a_name_field().data(), target_length);
+    WritePlainFields(layout, values, slice);
+    return layout.plain_record_length();
   }
   // Any other is measured here.
   const std::optional<std::size_t> length =
