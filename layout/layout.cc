@@ -361,6 +361,7 @@ Layout::Layout(std::string_view text) {
         field.digits = step.digits;
         field.width = step.width;
         field.offset = static_cast<std::uint32_t>(record.size());
+        if (step.kind == LayoutStep::kFixed) field.fixed = FixedWriterFor(step.digits);
         fields.push_back(field);
         record.append(step.width, ' ');
         break;

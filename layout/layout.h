@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/numeric_field.h"
+
 namespace kestravoln {
 
 struct LayoutItem {
@@ -80,6 +82,9 @@ struct PlainField {
   std::uint8_t digits = 0;
   std::uint16_t width = 0;
   std::uint32_t offset = 0;
+  // A fixed-point field's writer for its decimals (FixedWriterFor), null
+  // where FormatFixed takes them.
+  FixedFieldWriter fixed = nullptr;
 };
 
 class Layout {

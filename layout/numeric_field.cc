@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -74,21 +75,62 @@ void FormatNonFinite(float value, int width, char* out) {
 
 }  // namespace
 
+namespace {
+
+// 10^n for n from 0 to 9: the least magnitude of n + 1 digits.
+constexpr std::uint32_t kLeastOfDigits[] = {1,      10,      100,      1000,      10000,
+                                            100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Blanks from `out` up to `p`: most often none, one or two, which cost
+// less one by one than by a call of memset.
+[[gnu::always_inline]] inline void BlanksBefore(char* p, char* out) {
+  const std::ptrdiff_t blanks = p - out;
+  if (blanks > 2) {
+    std::memset(out, ' ', static_cast<std::size_t>(blanks));
+  } else if (blanks > 0) {
+    out[0] = ' ';
+    out[blanks - 1] = ' ';
+  }
+}
+
+// Writes the decimal digits of `magnitude` to the bytes before `end`, the
+// last digit at end[-1], two at a time, and returns where they start.
+[[gnu::always_inline]] inline char* AllDigitsBefore(char* end, std::uint32_t magnitude) {
+  char* p = end;
+  while (magnitude >= 100) {
+    const std::uint32_t rest = magnitude / 100;
+    const std::uint32_t pair = magnitude - rest * 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    magnitude = rest;
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * magnitude, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  return p;
+}
+
+}  // namespace
+
 void FormatInteger(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
                                            : static_cast<std::uint32_t>(value);
-  // The digits straight into the field, two at a time from its right end,
-  // then the sign and the blanks; asterisks over all of it when they do not
-  // fit.
-  char* p = DigitsBefore(out + width, magnitude, width);
-  if (p == nullptr || (negative && p == out)) {
+  // Asterisks when the digits and the sign do not fit (a magnitude of 10
+  // digits, the most, fits 10 places); else the digits straight into the
+  // field from its right end, then the sign and the blanks.
+  const int room = width - (negative ? 1 : 0);
+  if (room <= 0 || (room < 10 && magnitude >= kLeastOfDigits[room])) {
     FillAsterisks(width, out);
     return;
   }
+  char* p = AllDigitsBefore(out + width, magnitude);
   if (negative) *--p = '-';
-  while (p != out) *--p = ' ';
+  BlanksBefore(p, out);
 }
 
 namespace {
@@ -131,11 +173,11 @@ constexpr std::uint64_t kPowersOf5[fixed_text::kExactMaxDigits + 1] = {
     scaled = 0;  // Below half a unit of the last decimal (product < 2^45).
     return true;
   }
+  // Half a unit less one, and one more where the unit's digit is odd: a
+  // rest above half carries, and so does half itself towards an even unit.
   const int right = -shift;
-  scaled = product >> right;
-  const std::uint64_t rest = product & ((std::uint64_t{1} << right) - 1);
   const std::uint64_t half = std::uint64_t{1} << (right - 1);
-  if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  scaled = (product + (half - 1) + ((product >> right) & 1)) >> right;
   return scaled <= limit;
 }
 
@@ -163,60 +205,72 @@ bool FixedShort(float value, int width, char* out) {
   // when the sign, the integer digits, the point and the decimals do not
   // fit.
   const bool negative = (bits >> 31) != 0;
-  const int sign = negative ? 1 : 0;
-  if (kDigits + 1 + sign > width) {
+  // Places for the integer digits, after the sign; none of them for an
+  // integer part of zero.
+  const int room = width - kDigits - 1 - (negative ? 1 : 0);
+  if (room < 0 || (integer != 0 && room < 10 && integer >= kLeastOfDigits[room])) {
     FillAsterisks(width, out);
     return true;
   }
   char* p = out + width;
   if constexpr (kDigits % 2 != 0) {
-    *--p = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
+    const std::uint32_t rest = fraction / 10;
+    *--p = static_cast<char>('0' + (fraction - rest * 10));
+    fraction = rest;
   }
   for (int left = kDigits - kDigits % 2; left > 0; left -= 2) {
-    const std::uint32_t pair = fraction % 100;
-    fraction /= 100;
+    const std::uint32_t rest = fraction / 100;
     p -= 2;
-    p[0] = kDigitPairs[2 * pair];
-    p[1] = kDigitPairs[2 * pair + 1];
+    std::memcpy(p, kDigitPairs + 2 * (fraction - rest * 100), 2);
+    fraction = rest;
   }
   *--p = '.';
   if (integer != 0) {
-    p = DigitsBefore(p, integer, (p - out) - sign);
-    if (p == nullptr) {
-      FillAsterisks(width, out);
-      return true;
-    }
-  } else if (p - out > sign) {
+    p = AllDigitsBefore(p, integer);
+  } else if (room > 0) {
     *--p = '0';
   }
   if (negative) *--p = '-';
-  while (p != out) *--p = ' ';
+  BlanksBefore(p, out);
   return true;
 }
+
+// A fixed-point field of kDigits decimals, the short way where it takes
+// the value.
+template <int kDigits>
+void FixedField(float value, int width, char* out) {
+  if (!FixedShort<kDigits>(value, width, out)) FormatFixedByText(value, width, kDigits, out);
+}
+
+// The short way and the writer for each number of decimals the short way
+// takes, each a function of its own.
+constexpr bool (*kFixedShort[])(float, int, char*) = {
+    FixedShort<0>, FixedShort<1>, FixedShort<2>, FixedShort<3>, FixedShort<4>,
+    FixedShort<5>, FixedShort<6>, FixedShort<7>, FixedShort<8>, FixedShort<9>};
+constexpr FixedFieldWriter kFixedFields[] = {
+    FixedField<0>, FixedField<1>, FixedField<2>, FixedField<3>, FixedField<4>,
+    FixedField<5>, FixedField<6>, FixedField<7>, FixedField<8>, FixedField<9>};
+static_assert(std::size(kFixedShort) == fixed_text::kExactMaxDigits + 1);
+static_assert(std::size(kFixedFields) == fixed_text::kExactMaxDigits + 1);
 
 }  // namespace
 
 bool FormatFixedShort(float value, int width, int digits, char* out) {
-  static_assert(fixed_text::kExactMaxDigits == 9);
-  switch (digits) {
-    case 0: return FixedShort<0>(value, width, out);
-    case 1: return FixedShort<1>(value, width, out);
-    case 2: return FixedShort<2>(value, width, out);
-    case 3: return FixedShort<3>(value, width, out);
-    case 4: return FixedShort<4>(value, width, out);
-    case 5: return FixedShort<5>(value, width, out);
-    case 6: return FixedShort<6>(value, width, out);
-    case 7: return FixedShort<7>(value, width, out);
-    case 8: return FixedShort<8>(value, width, out);
-    case 9: return FixedShort<9>(value, width, out);
-    default: return false;
-  }
+  return static_cast<unsigned>(digits) < std::size(kFixedShort) &&
+         kFixedShort[digits](value, width, out);
+}
+
+FixedFieldWriter FixedWriterFor(int digits) {
+  return static_cast<unsigned>(digits) < std::size(kFixedFields) ? kFixedFields[digits]
+                                                                  : nullptr;
 }
 
 void FormatFixed(float value, int width, int digits, char* out) {
-  if (FormatFixedShort(value, width, digits, out)) return;
-  FormatFixedByText(value, width, digits, out);
+  if (static_cast<unsigned>(digits) < std::size(kFixedFields)) {
+    kFixedFields[digits](value, width, out);
+  } else {
+    FormatFixedByText(value, width, digits, out);
+  }
 }
 
 void FormatFixedByText(float value, int width, int digits, char* out) {

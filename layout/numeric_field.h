@@ -22,6 +22,13 @@ void FormatInteger(std::int32_t value, int width, char* out);
 // is spare; NaN, Inf and Infinity for the values that are no numbers.
 void FormatFixed(float value, int width, int digits, char* out);
 
+// FormatFixed with a number of decimals fixed beforehand (the writer of a
+// layout's field): FixedWriterFor(digits) writes as FormatFixed(value,
+// width, digits, out) does, for 0 to fixed_text::kExactMaxDigits decimals;
+// null for more.
+using FixedFieldWriter = void (*)(float value, int width, char* out);
+FixedFieldWriter FixedWriterFor(int digits);
+
 // The two ways FormatFixed takes. FormatFixedShort writes the field
 // straight from the value's scaled magnitude (as fixed_text::Exact finds
 // it) when that fits 32 bits and `digits` is at most

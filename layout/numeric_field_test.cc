@@ -485,5 +485,31 @@ TEST(FormatIntegerTest, AsToCharsRightAligned) {
   }
 }
 
+// The writers of fixed-point fields with their decimals fixed: each writes
+// what the general way writes with those decimals, and there is none
+// beyond the decimals the short way takes.
+TEST(FixedWriterForTest, WritesAsTheGeneralWay) {
+  const float values[] = {0.0f, -0.0f, 0.5f, 6.3f, 23.25f, -2.5f, 113.61f, 999.9995f,
+                          1e-7f, 1e10f, kFloatMax, kNaN, kInf, -kInf, 4294967.5f};
+  for (int digits = 0; digits <= fixed_text::kExactMaxDigits; ++digits) {
+    const FixedFieldWriter writer = FixedWriterFor(digits);
+    ASSERT_NE(writer, nullptr) << digits;
+    for (const float value : values) {
+      for (const int width : {1, 3, 5, 7, 9, 13, 40}) {
+        if (digits > width) continue;
+        char a[kGuard + kBufferSize], b[kGuard + kBufferSize];
+        std::fill_n(a, kGuard + kBufferSize, '#');
+        std::fill_n(b, kGuard + kBufferSize, '#');
+        writer(value, width, a + kGuard);
+        FormatFixedByText(value, width, digits, b + kGuard);
+        EXPECT_EQ(std::string_view(a, sizeof a), std::string_view(b, sizeof b))
+            << "f" << width << "." << digits << " of " << value;
+      }
+    }
+  }
+  EXPECT_EQ(FixedWriterFor(fixed_text::kExactMaxDigits + 1), nullptr);
+  EXPECT_EQ(FixedWriterFor(-1), nullptr);
+}
+
 }  // namespace
 }  // namespace kestravoln

@@ -43,6 +43,8 @@ std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
     const float real = BitCast<float>(bits);
     if (remembered != nullptr) {
       remembered->Fixed(real, field.width, field.digits, at);
+    } else if (field.fixed != nullptr) {
+      field.fixed(real, field.width, at);
     } else {
       FormatFixed(real, field.width, field.digits, at);
     }
