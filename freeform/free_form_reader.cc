@@ -218,8 +218,19 @@ inline const char* SkipBlanks(const char* p) {
 // The digits from `p` on, accumulated in `value` (modulo 2^64 past 19 of
 // them). Returns where they end.
 [[gnu::always_inline]] inline const char* Digits(const char* p, std::uint64_t& value) {
-  for (unsigned d; (d = DigitValue(*p)) < 10; ++p) value = value * 10 + d;
-  return p;
+  // Two at a time: the byte after a digit is still there to be read (the
+  // stop byte at the latest).
+  for (;;) {
+    const unsigned first = DigitValue(p[0]);
+    if (first >= 10) return p;
+    const unsigned second = DigitValue(p[1]);
+    if (second >= 10) {
+      value = value * 10 + first;
+      return p + 1;
+    }
+    value = value * 100 + first * 10 + second;
+    p += 2;
+  }
 }
 
 // An integer at `p`: 1 to 10 digits within range. Returns where it ends,
