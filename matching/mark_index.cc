@@ -117,16 +117,10 @@ void MarkIndex::BuildBuckets(const std::uint32_t* sorted_keys) {
   while (b <= buckets_) bucket_start_[b++] = count_;
 }
 
-std::span<const std::int32_t> MarkIndex::SlotsWith(std::int32_t number) const {
+std::span<const std::int32_t> MarkIndex::SearchSlotsWith(std::int32_t number) const {
   const std::uint32_t key = KeyOf(number);
   if (count_ == 0 || key < min_key_ || key > max_key_) return {};
   const auto bucket = static_cast<int>((key - min_key_) >> shift_);
-  if (shift_ == 0) {
-    // A bucket for each key: the bucket is the run.
-    const std::int32_t first = bucket_start_[bucket];
-    return std::span(slots_).subspan(static_cast<std::size_t>(first),
-                                     static_cast<std::size_t>(bucket_start_[bucket + 1] - first));
-  }
   // Most numbers occur once or a few times and most buckets hold a few
   // places: the run is looked for by a short scan, and searched for only
   // in a long bucket or a long run.

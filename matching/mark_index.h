@@ -26,7 +26,18 @@ class MarkIndex {
   }
 
   // The slots (from 0) whose number was `number`, in file order.
-  std::span<const std::int32_t> SlotsWith(std::int32_t number) const;
+  std::span<const std::int32_t> SlotsWith(std::int32_t number) const {
+    const std::uint32_t key = static_cast<std::uint32_t>(number) ^ 0x80000000u;
+    // With a bucket for each number, as a class's numbers give, the
+    // bucket is the run: no search, and no call, for each roster entry.
+    if (shift_ == 0 && count_ > 0 && key >= min_key_ && key <= max_key_) {
+      const std::size_t bucket = key - min_key_;
+      const std::int32_t first = bucket_start_[bucket];
+      return std::span(slots_).subspan(static_cast<std::size_t>(first),
+                                       static_cast<std::size_t>(bucket_start_[bucket + 1] - first));
+    }
+    return SearchSlotsWith(number);
+  }
   // The next slot after `slot` with the same number, or kNone.
   int NextWithSameNumber(int slot) const { return next_same_[slot]; }
   // How many pairs of records share a number.
@@ -40,6 +51,8 @@ class MarkIndex {
   void SortByCounting(const MarkTable& marks, std::uint32_t min_key, std::uint32_t max_key);
   void SortByRadix(const MarkTable& marks);
   void BuildBuckets(const std::uint32_t* sorted_keys);
+  // SlotsWith by a search of the number's bucket.
+  std::span<const std::int32_t> SearchSlotsWith(std::int32_t number) const;
 
   // The sorted numbers are split into buckets by their keys' offset from
   // the smallest key, shifted right by shift_ bits: bucket_start_[b] is the

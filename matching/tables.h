@@ -36,7 +36,7 @@ struct RosterEntry {
 // copying a whole table).
 struct MarkTable {
   void Clear() {
-    for (MarkRecord& slot : slots) slot = MarkRecord{};
+    slots.fill(MarkRecord{});
     count = 0;
   }
   std::array<MarkRecord, kMaxRecords> slots{};
@@ -45,7 +45,7 @@ struct MarkTable {
 
 struct RosterTable {
   void Clear() {
-    for (RosterEntry& slot : slots) slot = RosterEntry{};
+    slots.fill(RosterEntry{});
     count = 0;
   }
   std::array<RosterEntry, kMaxRecords> slots{};
