@@ -12,17 +12,21 @@ ByteInput::ByteInput(std::string_view bytes)
   block_[bytes.size()] = kStop;
 }
 
+namespace {
+
+// What Ahead() stands before until the first block is read.
+constexpr char kStopAlone = ByteInput::kStop;
+
+}  // namespace
+
 ByteInput::ByteInput(FillFunction fill, void* context, std::size_t block_size)
-    : fill_(fill),
-      context_(context),
-      block_(new char[block_size + 1]),
-      block_size_(block_size) {
-  next_ = end_ = block_.get();
-  block_[0] = kStop;
+    : fill_(fill), context_(context), block_size_(block_size) {
+  next_ = end_ = &kStopAlone;
 }
 
 bool ByteInput::Refill() {
   if (ended_) return false;
+  if (block_ == nullptr) block_.reset(new char[block_size_ + 1]);
   const std::ptrdiff_t got = fill_(context_, block_.get(), block_size_);
   next_ = block_.get();
   if (got <= 0) {

@@ -75,7 +75,8 @@ class ByteInput {
   FillFunction fill_ = nullptr;
   void* context_ = nullptr;
   // The read-ahead block and one byte for kStop behind what it holds, left
-  // uninitialized: only the part that reads fill is ever touched.
+  // uninitialized: only the part that reads fill is ever touched. Given at
+  // the first read.
   std::unique_ptr<char[]> block_;
   std::size_t block_size_ = 0;
   const char* next_ = nullptr;

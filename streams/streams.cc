@@ -33,7 +33,9 @@ struct Connection {
   bool buffered = false;
   bool tail_mark = false;
   // The block that gathers buffered output, left uninitialized: only the
-  // part that output fills is ever touched.
+  // part that output fills is ever touched. A file's is given at its first
+  // write, so that a data file, which is only read, has none, and the
+  // result file takes the memory that the mark-data file read through.
   std::unique_ptr<char[]> block;
   std::size_t block_size = 0;
   std::size_t used = 0;
@@ -114,6 +116,11 @@ Connection* Find(int unit) {
   throw RuntimeFailure(c.unit, c.name, std::move(message), where);
 }
 
+void GiveBlock(Connection& c) {
+  c.block.reset(new char[kBlockSize]);
+  c.block_size = kBlockSize;
+}
+
 // Writes out the block. A refusal drops the held bytes and is returned.
 bool Flush(Connection& c, std::string* error) {
   if (c.used == 0) return true;
@@ -170,6 +177,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   const std::size_t total = bytes.size() + (end_record ? kRecordEnding.size() : 0);
   c->position += static_cast<std::int64_t>(total);
   if (c->buffered) {
+    if (c->block_size == 0) GiveBlock(*c);
     // A record that fits the room left in the block, its ending included,
     // is copied in as one piece: Deliver would copy its two pieces there
     // too, with no write (at equal room it could write a whole block at
@@ -220,11 +228,6 @@ std::string OpenFailureMessage(const OpenResult& result,
     default:
       return result.description;
   }
-}
-
-void GiveBlock(Connection& c) {
-  c.block.reset(new char[kBlockSize]);
-  c.block_size = kBlockSize;
 }
 
 std::ptrdiff_t FillFromHandle(void* context, char* buffer, std::size_t capacity) {
@@ -319,7 +322,6 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
     c->identity = facts.identity;
     c->buffered = facts.regular;
     c->tail_mark = facts.size > 0;
-    if (c->buffered && access != Access::kRead) GiveBlock(*c);
     if (access != Access::kWrite) {
       c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
     }
