@@ -109,11 +109,11 @@ class Record {
   // kept from one statement to the next.
   std::vector<ValueRun> values_;
   // The plain record that the bytes hold whole, by its layout's identity
-  // (0 for none), and the value of each of its fields as FieldBits gives
-  // it; until the next statement clears the record.
+  // (0 for none), and the number bits of each of its fields' values; until
+  // the next statement clears the record.
   static constexpr std::size_t kKeptFields = 8;
   std::uint64_t plain_ = 0;
-  std::uint32_t plain_bits_[kKeptFields];
+  std::uint64_t plain_bits_[kKeptFields];
 };
 
 // The record under construction; one statement runs at a time. Made at
@@ -385,10 +385,11 @@ class InMemorySink : public RecordSink {
   const LayoutValue* value = values.begin();
   if (plain_ == layout.identity()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const std::uint32_t bits = FieldBits(fields[i], *value++);
+      const LayoutValue& changed = *value++;
+      const std::uint64_t bits = changed.number_bits();
       if (bits == plain_bits_[i]) continue;
       plain_bits_[i] = bits;
-      WritePlainField(fields[i], bits, remembered, bytes_.data());
+      WritePlainField(fields[i], FieldBits(fields[i], changed), remembered, bytes_.data());
     }
     return;
   }
@@ -397,9 +398,9 @@ class InMemorySink : public RecordSink {
   char* const out = Extend(record.size());
   std::memcpy(out, record.data(), record.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::uint32_t bits = FieldBits(fields[i], *value++);
-    if (i < kKeptFields) plain_bits_[i] = bits;
-    WritePlainField(fields[i], bits, remembered, out);
+    if (i < kKeptFields) plain_bits_[i] = value->number_bits();
+    WritePlainField(fields[i], FieldBits(fields[i], *value), remembered, out);
+    ++value;
   }
   if (fields.size() <= kKeptFields) plain_ = layout.identity();
 }

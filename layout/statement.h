@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,19 +31,32 @@ namespace kestravoln {
 class LayoutValue {
  public:
   enum Kind { kInteger, kReal, kText };
-  LayoutValue(std::int32_t value) : kind_(kInteger), integer_(value) {}
-  LayoutValue(float value) : kind_(kReal), real_(value) {}
+  LayoutValue(std::int32_t value) : kind_(kInteger) { number_.integer = value; }
+  LayoutValue(float value) : kind_(kReal) { number_.real = value; }
   LayoutValue(std::string_view value) : kind_(kText), text_(value) {}
 
   Kind kind() const { return kind_; }
-  std::int32_t integer() const { return integer_; }
-  float real() const { return real_; }
+  std::int32_t integer() const { return number_.integer; }
+  float real() const { return number_.real; }
   std::string_view text() const { return text_; }
+
+  // The integer and the real side by side, as bits (the one of the other
+  // kind, and both of a text, 0): what a numeric field shows of the value
+  // follows from them alone, so two values with the same number bits give
+  // the same field.
+  std::uint64_t number_bits() const {
+    std::uint64_t bits;
+    std::memcpy(&bits, &number_, sizeof bits);
+    return bits;
+  }
 
  private:
   Kind kind_;
-  std::int32_t integer_ = 0;
-  float real_ = 0;
+  struct {
+    std::int32_t integer = 0;
+    float real = 0;
+  } number_;
+  static_assert(sizeof number_ == sizeof(std::uint64_t));
   std::string_view text_;
 };
 
