@@ -160,6 +160,11 @@ class Layout {
   bool plain_record_holds_ = false;
 };
 
+// A layout of the program's own, for the whole process: the writers keep
+// theirs in static storage, parsed on first use. Never taken apart, so that
+// the end of the process does not free them one by one.
+inline const Layout& KeptLayout(std::string_view text) { return *new Layout(text); }
+
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_LAYOUT_LAYOUT_H_

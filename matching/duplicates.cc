@@ -12,12 +12,12 @@ namespace kestravoln {
 
 void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
                       RecordSink& result) {
-  static const Layout count_console(texts::kDuplicateCountConsole);
-  static const Layout check_console(texts::kDuplicateCheckConsole);
-  static const Layout count_file(texts::kDuplicateCountFile);
-  static const Layout check_file(texts::kDuplicateCheckFile);
-  static const Layout pair_line(texts::kDuplicatePair);
-  static const Layout closing(texts::kDuplicateClosing);
+  static const Layout& count_console = KeptLayout(texts::kDuplicateCountConsole);
+  static const Layout& check_console = KeptLayout(texts::kDuplicateCheckConsole);
+  static const Layout& count_file = KeptLayout(texts::kDuplicateCountFile);
+  static const Layout& check_file = KeptLayout(texts::kDuplicateCheckFile);
+  static const Layout& pair_line = KeptLayout(texts::kDuplicatePair);
+  static const Layout& closing = KeptLayout(texts::kDuplicateClosing);
 
   if (index.PairCount() == 0) return;
   const auto pairs = static_cast<std::int32_t>(std::min<std::int64_t>(

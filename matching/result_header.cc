@@ -34,7 +34,7 @@ void PutDate(NameField& field, const std::tm* local) {
 
 // Each line is one statement on `result`, which names it when it fails.
 void WriteResultHeader(std::string_view result_name, const std::tm* now, RecordSink& result) {
-  static const Layout rule(texts::kHeaderRule);
+  static const Layout& rule = KeptLayout(texts::kHeaderRule);
   WriteFreeForm(result, {texts::kIdentification});
   NameField date;
   PutDate(date, now);

@@ -21,7 +21,7 @@ struct RowLayouts {
 }  // namespace
 
 std::string_view ComposeRosterRow(const RosterEntry& entry) {
-  static const RowLayouts layouts;
+  static const RowLayouts& layouts = *new RowLayouts;
   const auto& [wide, middle, narrow, absent] = layouts;
   // Each row is composed here, then written whole.
   constinit static NameField row;
@@ -42,8 +42,8 @@ std::string_view ComposeRosterRow(const RosterEntry& entry) {
 
 // Each row is one statement on `result`, which names it when it fails.
 void WriteRosterRows(const RosterTable& roster, RecordSink& result) {
-  static const Layout rule(texts::kRowsRule);
-  static const Layout line(texts::kLineLayout);
+  static const Layout& rule = KeptLayout(texts::kRowsRule);
+  static const Layout& line = KeptLayout(texts::kLineLayout);
   WriteLayout(result, rule);
   for (int m = 0; m < roster.count; ++m) {
     WriteLayout(result, line, {ComposeRosterRow(roster.slots[m])});

@@ -11,9 +11,9 @@ namespace kestravoln {
 
 // Each line is one statement, on `result` first, then on `console`.
 void ReportUnmatchedMarks(const MarkTable& marks, RecordSink& console, RecordSink& result) {
-  static const Layout title(texts::kUnmatchedTitle);
-  static const Layout file_line(texts::kUnmatchedFileLine);
-  static const Layout console_line(texts::kUnmatchedConsoleLine);
+  static const Layout& title = KeptLayout(texts::kUnmatchedTitle);
+  static const Layout& file_line = KeptLayout(texts::kUnmatchedFileLine);
+  static const Layout& console_line = KeptLayout(texts::kUnmatchedConsoleLine);
   const auto records = std::span(marks.slots).first(marks.count);
   const auto above_zero = [](const MarkRecord& r) { return r.number > 0; };
   if (std::none_of(records.begin(), records.end(), above_zero)) return;

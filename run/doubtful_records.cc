@@ -36,8 +36,8 @@ std::int32_t LineValue(std::int64_t line) {
 
 bool ReportDoubtfulRecord(std::span<const ItemSource> sources, std::int32_t number,
                           RecordSink& console) {
-  static const Layout without_number(texts::kRecordWithoutNumber);
-  static const Layout score_from_later_line(texts::kRecordOverLines);
+  static const Layout& without_number = KeptLayout(texts::kRecordWithoutNumber);
+  static const Layout& score_from_later_line = KeptLayout(texts::kRecordOverLines);
   const ItemSource& first = sources.front();
   if (first.null) {
     WriteLayout(console, without_number, {LineValue(first.line)});

@@ -22,8 +22,8 @@ namespace {
 template <typename Slot, typename ReadSlot>
 Loaded Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink& console,
             ReadSlot read) {
-  static const Layout overflow(texts::kOverflow);
-  static const Layout unreadable(texts::kUnreadableRecord);
+  static const Layout& overflow = KeptLayout(texts::kOverflow);
+  static const Layout& unreadable = KeptLayout(texts::kUnreadableRecord);
   bool doubtful = false;  // a record was named: the result may not be what the table says
   ByteInput* const input = InputOf(unit);  // the same until the load ends
   for (int i = 0;;) {
@@ -47,7 +47,7 @@ Loaded Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordS
 }  // namespace
 
 Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console) {
-  static const Layout count_text(texts::kMarkCount);
+  static const Layout& count_text = KeptLayout(texts::kMarkCount);
   OpenStream(kMarkDataUnit, name.view(), OpenStatus::kOld);
   return Load(kMarkDataUnit, count_text, marks.slots.data(), &marks.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {
@@ -59,7 +59,7 @@ Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& cons
 }
 
 Loaded LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console) {
-  static const Layout count_text(texts::kRosterCount);
+  static const Layout& count_text = KeptLayout(texts::kRosterCount);
   OpenStream(kRosterUnit, name.view(), OpenStatus::kOld);
   return Load(kRosterUnit, count_text, roster.slots.data(), &roster.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {

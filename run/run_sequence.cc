@@ -25,7 +25,7 @@ namespace {
 constinit RunTables tables;
 
 void ShowBannerAndFormat(RecordSink& console) {
-  static const Layout banner[] = {
+  static const auto& banner = *new std::array<Layout, 10>{
       Layout(texts::kBannerRule),      Layout(texts::kBannerTitle),
       Layout(texts::kBannerRuleBelow), Layout(texts::kFormatIntro),
       Layout(texts::kFormatExample1),  Layout(texts::kFormatExample2),
@@ -37,8 +37,8 @@ void ShowBannerAndFormat(RecordSink& console) {
 
 // No "." in the mark-data name: two lines, one more line read, and the stop.
 [[noreturn]] void RefuseNameWithoutDot(RecordSink& console) {
-  static const Layout first(texts::kNoDotLine1);
-  static const Layout second(texts::kNoDotLine2);
+  static const Layout& first = KeptLayout(texts::kNoDotLine1);
+  static const Layout& second = KeptLayout(texts::kNoDotLine2);
   WriteLayout(console, first);
   WriteLayout(console, second);
   SkipLine();
@@ -69,9 +69,9 @@ std::string DeriveResultName(NameField& field, int dot) {
 }
 
 ExitStatus RunSequence(System& system) {
-  static const Layout mark_prompt(texts::kMarkDataPrompt);
-  static const Layout announcement(texts::kResultAnnouncement);
-  static const Layout roster_prompt(texts::kRosterPrompt), closing(texts::kClosing);
+  static const Layout& mark_prompt = KeptLayout(texts::kMarkDataPrompt);
+  static const Layout& announcement = KeptLayout(texts::kResultAnnouncement);
+  static const Layout &roster_prompt = KeptLayout(texts::kRosterPrompt), &closing = KeptLayout(texts::kClosing);
   tables.Clear();
   StreamSink console(kConsoleOutput), result(kResultUnit);
   ShowBannerAndFormat(console);
