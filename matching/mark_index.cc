@@ -21,12 +21,18 @@ void MarkIndex::Build(const MarkTable& marks) {
     min_key = std::min(min_key, key);
     max_key = std::max(max_key, key);
   }
+  pairs_ = 0;
   if (count_ > 0 && max_key - min_key < static_cast<std::uint32_t>(kMaxBuckets)) {
     SortByCounting(marks, min_key, max_key);
-  } else {
-    SortByRadix(marks);
+    // Each bucket is the run of one number.
+    for (int b = 0; b < buckets_; ++b) {
+      const int first = bucket_start_[b], end = bucket_start_[b + 1];
+      for (int k = first; k < end; ++k) next_same_[slots_[k]] = k + 1 < end ? slots_[k + 1] : kNone;
+      pairs_ += std::int64_t{end - first} * (end - first - 1) / 2;
+    }
+    return;
   }
-  pairs_ = 0;
+  SortByRadix(marks);
   std::int64_t run = 0;
   for (int k = 0; k < count_; ++k) {
     const bool same_as_next = k + 1 < count_ && numbers_[k + 1] == numbers_[k];
@@ -54,7 +60,6 @@ void MarkIndex::SortByCounting(const MarkTable& marks, std::uint32_t min_key,
   for (int k = 0; k < count_; ++k) slots_[start[KeyOf(marks.slots[k].number) - min_key]++] = k;
   std::copy_backward(start, start + buckets_, start + buckets_ + 1);
   start[0] = 0;
-  for (int k = 0; k < count_; ++k) numbers_[k] = marks.slots[slots_[k]].number;
 }
 
 void MarkIndex::SortByRadix(const MarkTable& marks) {

@@ -44,10 +44,11 @@ class MarkIndex {
   std::int64_t PairCount() const { return pairs_; }
 
  private:
-  // Sort the slots into slots_ and their numbers into numbers_, and lay out
-  // the buckets: by counting, a bucket for each key, when the keys lie
-  // closer than kMaxBuckets (the smallest and largest given); by a radix
-  // sort and buckets of the keys' offsets otherwise.
+  // Sort the slots into slots_ and lay out the buckets: by counting, a
+  // bucket for each key, when the keys lie closer than kMaxBuckets (the
+  // smallest and largest given), where the buckets tell the numbers; by a
+  // radix sort, the numbers sorted into numbers_ and buckets of the keys'
+  // offsets, otherwise.
   void SortByCounting(const MarkTable& marks, std::uint32_t min_key, std::uint32_t max_key);
   void SortByRadix(const MarkTable& marks);
   void BuildBuckets(const std::uint32_t* sorted_keys);
@@ -68,7 +69,7 @@ class MarkIndex {
   int shift_ = 0;
   int buckets_ = 0;
   std::array<std::int32_t, kMaxBuckets + 1> bucket_start_{};
-  std::array<std::int32_t, kMaxRecords> numbers_{};  // sorted
+  std::array<std::int32_t, kMaxRecords> numbers_{};  // sorted, by the radix sort
   std::array<std::int32_t, kMaxRecords> slots_{};    // in the same order
   std::array<std::int32_t, kMaxRecords> next_same_{};
   std::int64_t pairs_ = 0;

@@ -105,7 +105,8 @@ TEST(MarkIndex, AgreesWithAStableSortOfTheTable) {
 }
 
 // Every lookup as a search over the whole sorted table finds it: numbers
-// present, their neighbours and numbers outside the table's range, on
+// present, their neighbours and numbers outside the table's range (and the
+// next slot of each number and the pairs), on
 // tables whose buckets hold one place each, many places (a cluster and a
 // far outlier), long runs, the extremes of the numbers, and numbers that
 // span 2047 and 2048, the widest that takes a bucket for each number and
@@ -142,6 +143,18 @@ TEST(MarkIndex, LooksUpAsASearchOfTheWholeTable) {
     std::vector<std::pair<std::int32_t, std::int32_t>> sorted;  // number, slot
     for (int o = 0; o < marks.count; ++o) sorted.emplace_back(marks.slots[o].number, o);
     std::sort(sorted.begin(), sorted.end());
+    // The next slot of the same number and the pairs, from the sorted table.
+    std::int64_t pairs = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const bool same = i + 1 < sorted.size() && sorted[i + 1].first == sorted[i].first;
+      ASSERT_EQ(index.NextWithSameNumber(sorted[i].second),
+                same ? sorted[i + 1].second : MarkIndex::kNone)
+          << "round " << round << " slot " << sorted[i].second;
+      for (std::size_t j = i + 1; j < sorted.size() && sorted[j].first == sorted[i].first; ++j) {
+        ++pairs;
+      }
+    }
+    ASSERT_EQ(index.PairCount(), pairs) << "round " << round;
     std::vector<std::int64_t> asked = {kMin, kMax, 0, -1, 1};
     for (int o = 0; o < marks.count; ++o) {
       for (int d = -2; d <= 2; ++d) asked.push_back(std::int64_t{marks.slots[o].number} + d);
