@@ -87,6 +87,7 @@ BENCHMARK(BM_PairLineComposedRemembered);
 // record is handed to the system with a write of its own.
 void BM_PairLineToUnbufferedStream(benchmark::State& state) {
   const Layout pair(texts::kDuplicatePair);
+  ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
   StreamSink result(kResultUnit);
   PairValues v;
@@ -112,6 +113,7 @@ void BM_PairLineToBothStreams(benchmark::State& state) {
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
   const Layout pair(texts::kDuplicatePair);
   static RememberedFields remembered;
+  ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
   StreamSink console(kMarkDataUnit), result(kResultUnit);
@@ -148,6 +150,7 @@ void BM_PairLineToFileStream(benchmark::State& state) {
   const std::string name =
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
   const Layout pair(texts::kDuplicatePair);
+  ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
   StreamSink result(kResultUnit);
   PairValues v;

@@ -125,6 +125,7 @@ BENCHMARK(BM_MatchRosterNestedSearch);
 // "(a)" to a stream on /dev/null.
 void BM_ResultRow(benchmark::State& state) {
   const Layout line(texts::kLineLayout);
+  ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
   StreamSink result(kResultUnit);
   RosterEntry entry{10001, 6.3f};
