@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/copy_bytes.h"
 #include "layout/numeric_field.h"
 #include "base/number_conversions.h"
 
@@ -13,20 +14,20 @@ namespace kestravoln {
 template <typename Compose>
 void RememberedFields::Write(Table& table, std::uint32_t bits, int width, int digits,
                              char* out, Compose compose) {
-  if (width > kMaxWidth) {
+  if (width < 1 || width > kMaxWidth) {
     compose();
     return;
   }
   Slot& slot = table[(bits * 2654435761u) >> (32 - kSlotsLog2)];
   if (slot.width == width && slot.digits == digits && slot.bits == bits) {
-    std::memcpy(out, slot.bytes, static_cast<std::size_t>(width));
+    CopyBytes(out, slot.bytes, static_cast<std::size_t>(width));
     return;
   }
   compose();
   slot.bits = bits;
   slot.width = static_cast<std::uint8_t>(width);
   slot.digits = static_cast<std::uint8_t>(digits);
-  std::memcpy(slot.bytes, out, static_cast<std::size_t>(width));
+  CopyBytes(slot.bytes, out, static_cast<std::size_t>(width));
 }
 
 void RememberedFields::Integer(std::int32_t value, int width, char* out) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/copy_bytes.h"
 #include "base/number_conversions.h"
 #include "layout/numeric_field.h"
 #include "streams/streams.h"
@@ -79,7 +80,7 @@ class Record {
     return at;
   }
   void Append(std::string_view text) {
-    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+    if (!text.empty()) CopyBytes(Extend(text.size()), text.data(), text.size());
   }
   void AppendBlanks(std::size_t n) { std::memset(Extend(n), ' ', n); }
   // Appends a value's bytes and notes where they stand.
@@ -537,7 +538,12 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
     // One record of fixed length, a value for each field (a result row):
     // the record and the blanks behind it copied in one piece, then its
     // fields written.
-    std::memcpy(slice, layout.plain_record_in_a_name_field().data(), target_length);
+    const char* const record = layout.plain_record_in_a_name_field().data();
+    if (target_length == kNameFieldLength) {
+      std::memcpy(slice, record, kNameFieldLength);  // a whole field, copied in place
+    } else {
+      std::memcpy(slice, record, target_length);
+    }
     WritePlainFields(layout, values, slice);
     return layout.plain_record_length();
   }

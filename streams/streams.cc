@@ -1,3 +1,4 @@
+#include "base/copy_bytes.h"
 #include "base/fill_in.h"
 #include "streams/streams.h"
 
@@ -158,7 +159,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
 [[gnu::always_inline]] inline void CopyIntoBlock(Connection& c, std::string_view bytes,
                                                  bool end_record) {
   char* const at = c.block.get() + c.used;
-  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  CopyBytes(at, bytes.data(), bytes.size());
   if (end_record) {
     at[bytes.size()] = kRecordEnding[0];
     at[bytes.size() + 1] = kRecordEnding[1];
@@ -194,7 +195,7 @@ void Deliver(Connection& c, std::string_view bytes, Statement where) {
   // that refuses it does not end the run.
   if (total > c->record_room) GrowRecord(*c, total);
   char* const record = c->record.get();
-  if (!bytes.empty()) std::memcpy(record, bytes.data(), bytes.size());
+  CopyBytes(record, bytes.data(), bytes.size());
   if (end_record) {
     record[bytes.size()] = kRecordEnding[0];
     record[bytes.size() + 1] = kRecordEnding[1];
