@@ -42,7 +42,7 @@ runs=${BENCH_RUNS:-10}
 console=${BENCH_CONSOLE:-null}
 work=${BENCH_DIR:-$build/bench}
 tail_columns=${BENCH_TAIL:-21000}
-count_scenarios=${BENCH_COUNT:-normal}
+count_scenarios=${BENCH_COUNT-normal}
 program=$build/kestravoln
 
 case $console in
