@@ -21,33 +21,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of `magnitude` to the bytes before `end`, the
-// last digit at end[-1], and returns where they start; nullptr, with
-// nothing of sense written, when they need more than `room` bytes.
-[[gnu::always_inline]] inline char* DigitsBefore(char* end, std::uint32_t magnitude,
-                                                 std::ptrdiff_t room) {
-  char* p = end;
-  while (magnitude >= 100) {
-    if (room < 2) return nullptr;
-    const std::uint32_t pair = magnitude % 100;
-    magnitude /= 100;
-    p -= 2;
-    room -= 2;
-    p[0] = kDigitPairs[2 * pair];
-    p[1] = kDigitPairs[2 * pair + 1];
-  }
-  if (magnitude >= 10) {
-    if (room < 2) return nullptr;
-    p -= 2;
-    p[0] = kDigitPairs[2 * magnitude];
-    p[1] = kDigitPairs[2 * magnitude + 1];
-  } else {
-    if (room < 1) return nullptr;
-    *--p = static_cast<char>('0' + magnitude);
-  }
-  return p;
-}
-
 // Writes `text` right-aligned in `width` bytes, or asterisks when it is
 // longer than the field.
 void WriteRightAligned(const char* text, int length, int width, char* out) {
@@ -73,13 +46,10 @@ void FormatNonFinite(float value, int width, char* out) {
   WriteRightAligned(text, length, width, out);
 }
 
-}  // namespace
-
-namespace {
-
-// 10^n for n from 0 to 9: the least magnitude of n + 1 digits.
-constexpr std::uint32_t kLeastOfDigits[] = {1,      10,      100,      1000,      10000,
-                                            100000, 1000000, 10000000, 100000000, 1000000000};
+// 10^n for n from 0 to 9: the unit of n decimals, the least magnitude of
+// n + 1 digits.
+constexpr std::uint32_t kPowersOf10Below2To32[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 // Blanks from `out` up to `p`: most often none, one or two, which cost
 // less one by one than by a call of memset.
@@ -95,7 +65,7 @@ constexpr std::uint32_t kLeastOfDigits[] = {1,      10,      100,      1000,    
 
 // Writes the decimal digits of `magnitude` to the bytes before `end`, the
 // last digit at end[-1], two at a time, and returns where they start.
-[[gnu::always_inline]] inline char* AllDigitsBefore(char* end, std::uint32_t magnitude) {
+[[gnu::always_inline]] inline char* DigitsBefore(char* end, std::uint32_t magnitude) {
   char* p = end;
   while (magnitude >= 100) {
     const std::uint32_t rest = magnitude / 100;
@@ -124,19 +94,16 @@ void FormatInteger(std::int32_t value, int width, char* out) {
   // digits, the most, fits 10 places); else the digits straight into the
   // field from its right end, then the sign and the blanks.
   const int room = width - (negative ? 1 : 0);
-  if (room <= 0 || (room < 10 && magnitude >= kLeastOfDigits[room])) {
+  if (room <= 0 || (room < 10 && magnitude >= kPowersOf10Below2To32[room])) {
     FillAsterisks(width, out);
     return;
   }
-  char* p = AllDigitsBefore(out + width, magnitude);
+  char* p = DigitsBefore(out + width, magnitude);
   if (negative) *--p = '-';
   BlanksBefore(p, out);
 }
 
 namespace {
-
-constexpr std::uint32_t kPowersOf10Below2To32[] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 
 constexpr std::uint64_t kPowersOf5[fixed_text::kExactMaxDigits + 1] = {
@@ -208,7 +175,7 @@ bool FixedShort(float value, int width, char* out) {
   // Places for the integer digits, after the sign; none of them for an
   // integer part of zero.
   const int room = width - kDigits - 1 - (negative ? 1 : 0);
-  if (room < 0 || (integer != 0 && room < 10 && integer >= kLeastOfDigits[room])) {
+  if (room < 0 || (integer != 0 && room < 10 && integer >= kPowersOf10Below2To32[room])) {
     FillAsterisks(width, out);
     return true;
   }
@@ -226,7 +193,7 @@ bool FixedShort(float value, int width, char* out) {
   }
   *--p = '.';
   if (integer != 0) {
-    p = AllDigitsBefore(p, integer);
+    p = DigitsBefore(p, integer);
   } else if (room > 0) {
     *--p = '0';
   }
