@@ -30,8 +30,8 @@ std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
 }
 
 // The field of a plain record whose value has `bits`, into `record`.
-[[gnu::always_inline]] inline void WritePlainField(const PlainField& field, std::uint32_t bits, RememberedFields* remembered,
-                     char* record) {
+[[gnu::always_inline]] inline void WritePlainField(const PlainField& field, std::uint32_t bits,
+                                                   RememberedFields* remembered, char* record) {
   char* const at = record + field.offset;
   if (field.kind == LayoutStep::kInteger) {
     const auto integer = static_cast<std::int32_t>(bits);
@@ -405,10 +405,6 @@ class InMemorySink : public RecordSink {
   }
   if (fields.size() <= kKeptFields) plain_ = layout.identity();
 }
-
-}  // namespace
-
-namespace {
 
 // A statement that is not one plain record, by the steps or the walk.
 [[gnu::noinline]] void WriteSteppedOrWalked(RecordSink& sink, const Layout& layout,
