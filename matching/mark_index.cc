@@ -3,16 +3,6 @@
 #include <algorithm>
 
 namespace kestravoln {
-namespace {
-
-// The key of a number: its bits with the sign bit turned, so that the keys
-// in unsigned order are the numbers in signed order.
-std::uint32_t KeyOf(std::int32_t number) {
-  return static_cast<std::uint32_t>(number) ^ 0x80000000u;
-}
-
-}  // namespace
-
 void MarkIndex::Build(const MarkTable& marks) {
   count_ = marks.count;
   std::uint32_t min_key = ~0u, max_key = 0;

@@ -27,7 +27,7 @@ class MarkIndex {
 
   // The slots (from 0) whose number was `number`, in file order.
   std::span<const std::int32_t> SlotsWith(std::int32_t number) const {
-    const std::uint32_t key = static_cast<std::uint32_t>(number) ^ 0x80000000u;
+    const std::uint32_t key = KeyOf(number);
     // With a bucket for each number, as a class's numbers give, the
     // bucket is the run: no search, and no call, for each roster entry.
     if (shift_ == 0 && count_ > 0 && key >= min_key_ && key <= max_key_) {
@@ -44,6 +44,11 @@ class MarkIndex {
   std::int64_t PairCount() const { return pairs_; }
 
  private:
+  // The key of a number: its bits with the sign bit turned, so that the
+  // keys in unsigned order are the numbers in signed order.
+  static std::uint32_t KeyOf(std::int32_t number) {
+    return static_cast<std::uint32_t>(number) ^ 0x80000000u;
+  }
   // Sort the slots into slots_ and lay out the buckets: by counting, a
   // bucket for each key, when the keys lie closer than kMaxBuckets (the
   // smallest and largest given), where the buckets tell the numbers; by a
