@@ -155,7 +155,24 @@ const std::map<std::string, Scenario>& Scenarios() {
         .files = {{"data.txt", class_marks},
                   {ToSjis("3年2組名簿.csv"), Numbers(35, 24101)},
                   {"meibo.txt", Numbers(35, 24201)}},
-        .typed = {"data.txt", ToSjis("3年2組名簿"), ""}};
+        .typed = {"data.txt", ToSjis("3年2組名簿"), ""},
+        .status = 3};
+    // The last line cut off by the end of the file: behind its score, and
+    // before it.
+    s["cut-last-line"] = {
+        .files = {{"data.txt", ToSjis("14801,78\r\n14802,65.5,井上")},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["cut-score"] = {.files = {{"data.txt", "14801,78\r\n14802,"}, {"meibo.txt", kFourStudents}},
+                      .typed = {"data.txt", "", ""},
+                      .status = 3};
+    // A roster whose first column is the seat number.
+    s["seat-number-column"] = {
+        .files = {{"data.txt", Lines({"14801,78", "14802,65.5", "14803,100", "14804,52"})},
+                  {"meibo.txt", Lines({"1,14801", "2,14802", "3,14803", "4,14804"})}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
     // A typed name is kept to 80 bytes; this one loses the end of its extension.
     s["long-name"] = {
         .files = samples,
@@ -164,6 +181,18 @@ const std::map<std::string, Scenario>& Scenarios() {
         .status = 2};
     s["quoted-fields"] = {
         .files = {{"data.txt", Lines({"\"14801\",\"78\"", "\"14802\",\"65.5\""})},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    // Books saved as they are: the zip of an .xlsx, the compound document
+    // of an .xls (their first bytes are what the program looks at).
+    s["excel-book"] = {
+        .files = {{"data.txt", std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00", 12)},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["excel-old-book"] = {
+        .files = {{"data.txt", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"},
                   {"meibo.txt", kFourStudents}},
         .typed = {"data.txt", "", ""},
         .status = 3};
