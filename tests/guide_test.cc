@@ -521,5 +521,41 @@ TEST(Guide, QuotationsAreWhatTheProgramWrites) {
   }
 }
 
+#if defined(KESTRAVOLN_GUIDE_HTML)
+// The page of the guide shows every quotation of its prose as it is typed:
+// a 「…」 that holds an asterisk (a score shown as 「*」, a file type as
+// 「CSV (コンマ区切り) (*.csv)」) keeps it, rather than the Markdown taking
+// two of them for italics.
+TEST(Guide, ThePageShowsQuotedAsterisksAsTyped) {
+  const std::string html = ReadFile(KESTRAVOLN_GUIDE_HTML);
+  EXPECT_EQ(html.find("<em>"), std::string::npos) << "the page shows italics";
+  // The page's text with the entities cmark-gfm writes turned back.
+  std::string text = std::regex_replace(html, std::regex("<[^>]*>"), "");
+  for (const auto& [entity, c] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                  {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+    text = std::regex_replace(text, std::regex(entity), c);
+  }
+  std::istringstream guide(ReadFile(kGuidePath));
+  bool in_block = false;
+  int quoted = 0;
+  const std::string open = "「", close = "」";
+  for (std::string line; std::getline(guide, line);) {
+    if (line.starts_with("```")) in_block = !in_block;
+    if (in_block || line.starts_with("```")) continue;
+    for (std::size_t at = line.find(open); at != std::string::npos; at = line.find(open, at + 1)) {
+      const std::size_t end = line.find(close, at);
+      if (end == std::string::npos) break;
+      std::string as_shown = line.substr(at, end + close.size() - at);
+      if (as_shown.find('*') == std::string::npos) continue;
+      // A backslash before an asterisk is the Markdown's, not the text's.
+      for (std::size_t k; (k = as_shown.find("\\*")) != std::string::npos;) as_shown.erase(k, 1);
+      ++quoted;
+      EXPECT_NE(text.find(as_shown), std::string::npos) << "the page lacks " << as_shown;
+    }
+  }
+  EXPECT_GT(quoted, 0) << "the guide quotes no asterisk";
+}
+#endif
+
 }  // namespace
 }  // namespace kestravoln::testing
