@@ -4,7 +4,8 @@
 //
 // DIR/normal      1999 mark records (five of their numbers twice), a roster of
 //                 1999 numbers in another order, five of them without a record
-// DIR/duplicates  1999 mark records of one number, the same roster
+// DIR/duplicates  1999 mark records of one number, the same roster but for
+//                 its first number, which is that one
 // DIR/tails       the records of DIR/normal, each line carrying TAIL_COLUMNS
 //                 (default 21000) further columns, the same roster
 //
@@ -118,9 +119,12 @@ int main(int argc, char** argv) {
   for (const std::string& line : lines) normal += line + "\r\n";
   WriteScenario(dir + "/normal", normal, roster);
 
+  // The same roster, but for its first number, which is the records' one: a
+  // run in which no roster number found a record would end incomplete.
   std::string duplicates;
   for (int i = 0; i < kRecords; ++i) duplicates += "14806, " + Score(seq) + "\r\n";
-  WriteScenario(dir + "/duplicates", duplicates, roster);
+  WriteScenario(dir + "/duplicates", duplicates,
+                "14806" + roster.substr(roster.find("\r\n")));
 
   // Some hundreds of MB: written line by line rather than gathered first.
   WriteScenario(dir + "/tails", "", roster);
