@@ -47,10 +47,10 @@ TEST(RosterRow, ScoreDecidesTheRow) {
   }
 }
 
-TEST(RosterRow, NumberTakesFivePositions) {
+TEST(RosterRow, NumberTakesFivePositionsOrAsManyAsItNeeds) {
   EXPECT_EQ(ComposeRosterRow({123, 55.5f}), "  123,55.500");
   EXPECT_EQ(ComposeRosterRow({-999, kAbsentScore}), " -999,K");
-  EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "*****,1.000");
+  EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "123456,1.000");
 }
 
 TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
