@@ -16,8 +16,8 @@ namespace kestravoln {
 namespace {
 
 // The field of a plain record for `value`, into `record`; false for an
-// identity number that does not fit its integer field (the field then
-// holds asterisks): its record is longer than the plain one.
+// identity number that does not fit its integer field (which may be left
+// with asterisks): its record is longer than the plain one.
 [[gnu::always_inline]] inline bool WritePlainField(const PlainField& field,
                                                    const LayoutValue& value,
                                                    RememberedFields* remembered, char* record) {
@@ -98,16 +98,13 @@ class Record {
   void WritePlain(const Layout& layout, LayoutValues values, RememberedFields* remembered);
 
  private:
-  [[gnu::noinline]] void WriteWider(const Layout& layout, LayoutValues values,
-                                    RememberedFields* remembered);
-
- public:
-
- private:
   // Kept out of line, so that Extend stays small enough to be inlined.
   [[gnu::noinline]] void Grow(std::size_t n) {
     bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
   }
+  // Out of line too: the plain record's way does not pay for it.
+  [[gnu::noinline]] void WriteWider(const Layout& layout, LayoutValues values,
+                                    RememberedFields* remembered);
 
   std::vector<char> bytes_ = std::vector<char>(256);
   std::size_t size_ = 0;

@@ -67,6 +67,7 @@ class LayoutValue {
     return kind_ == kReal ? static_cast<std::int32_t>(number_.real) : number_.integer;
   }
   float AsReal() const {
+    // The two kinds of integer come first.
     return kind_ <= kIdentity ? static_cast<float>(number_.integer) : number_.real;
   }
   // The bytes the value takes in an integer field of `width`: the width,
