@@ -23,11 +23,12 @@
 //   LF alone;
 // - every result file: complete lines ended by CR LF, the four header lines
 //   at least; each row between the second separator and the end of the rows
-//   is as long as one of the four row layouts makes it, with a comma after
-//   the number field and K as the whole score of a row of the K layout's
-//   length; every line of the list of numbers not on the roster is as long
-//   as its layout makes it, with the same comma. After status 0 the rows
-//   are there.
+//   begins with its number, right-aligned in 5 positions or, wider, whole
+//   with no blanks, then a comma, and behind the comma is as long as one of
+//   the four row layouts makes it, with K as the whole score of the K
+//   layout's row; every line of the list of numbers not on the roster has
+//   the same number and comma, and behind it is as long as its layout makes
+//   it. After status 0 the rows are there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -127,14 +128,36 @@ const LineLengths& Lengths() {
   return lengths;
 }
 
+// Where the comma behind the number of a row or a line of the list stands:
+// the number right-aligned in its 5 positions, or a wider one whole, with
+// no blanks; npos for any other beginning.
+std::size_t CommaBehindTheNumber(std::string_view line) {
+  constexpr std::size_t kField = 5;
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos || comma < kField) return std::string_view::npos;
+  std::string_view number = line.substr(0, comma);
+  const std::size_t first = number.find_first_not_of(' ');
+  if (first == std::string_view::npos || (comma > kField && first != 0)) {
+    return std::string_view::npos;
+  }
+  number.remove_prefix(first);
+  if (number.front() == '-') number.remove_prefix(1);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  return comma;
+}
+
 bool IsRow(std::string_view row) {
+  const std::size_t comma = CommaBehindTheNumber(row);
+  if (comma == std::string_view::npos) return false;
+  // The row's length with a number of 5 positions.
   const LineLengths& l = Lengths();
-  const std::size_t n = row.size();
+  const std::size_t n = row.size() - comma + 5;
   if (n != l.wide_row && n != l.middle_row && n != l.narrow_row && n != l.absent_row) {
     return false;
   }
-  if (row[5] != ',') return false;
-  return (n == l.absent_row) == (row.substr(6) == "K");
+  return (n == l.absent_row) == (row.substr(comma + 1) == "K");
 }
 
 void CheckResultFile(std::string_view file, const Outputs& o) {
@@ -162,7 +185,8 @@ void CheckResultFile(std::string_view file, const Outputs& o) {
   // An empty line, the title of the numbers not on the roster, their lines.
   if (at + 2 >= lines.size()) Fail("the list of numbers not on the roster is empty", o);
   for (at += 2; at < lines.size(); ++at) {
-    if (lines[at].size() != Lengths().unmatched || lines[at][5] != ',') {
+    const std::size_t comma = CommaBehindTheNumber(lines[at]);
+    if (comma == std::string_view::npos || lines[at].size() - comma + 5 != Lengths().unmatched) {
       Fail("a line of numbers not on the roster has a wrong form", o);
     }
   }

@@ -348,6 +348,7 @@ Layout::Layout(std::string_view text) {
   }
   std::string record;
   std::vector<PlainField> fields;
+  std::size_t widening = 0;  // what the integer fields may grow by
   bool holds = false;
   for (const LayoutStep& step : first_steps()) {
     switch (step.kind) {
@@ -362,6 +363,9 @@ Layout::Layout(std::string_view text) {
         field.width = step.width;
         field.offset = static_cast<std::uint32_t>(record.size());
         if (step.kind == LayoutStep::kFixed) field.fixed = FixedWriterFor(step.digits);
+        if (step.kind == LayoutStep::kInteger && step.width < kLongestInteger) {
+          widening += static_cast<std::size_t>(kLongestInteger - step.width);
+        }
         fields.push_back(field);
         record.append(step.width, ' ');
         break;
@@ -375,6 +379,7 @@ Layout::Layout(std::string_view text) {
   }
   plain_record_fields_ = fields.size();
   plain_record_length_ = record.size();
+  plain_record_longest_ = record.size() + widening;
   if (record.size() < kNameFieldLength) record.resize(kNameFieldLength, ' ');
   plain_record_ = std::move(record);
   plain_fields_ = std::move(fields);

@@ -120,11 +120,15 @@ class Layout {
   // A pass from the first item that is one record of fixed length: no
   // record break and no text field among the first steps. Given as many
   // values as it has fields (numeric ones), the statement is that one
-  // record, of plain_record_length() bytes. kNotPlain for any other
-  // layout.
+  // record, of plain_record_length() bytes, unless an identity number
+  // does not fit its integer field (layout/statement.h): that field, and
+  // the record, are then longer, by at most what plain_record_longest()
+  // allows, every integer field kLongestInteger bytes wide. kNotPlain for
+  // any other layout.
   static constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
   std::size_t plain_record_fields() const { return plain_record_fields_; }
   std::size_t plain_record_length() const { return plain_record_length_; }
+  std::size_t plain_record_longest() const { return plain_record_longest_; }
   // Such a record as it stands before its fields are written: its texts
   // and blanks in place, blanks where the fields go; then its fields, in
   // order, and whether the pass holds the line. Writing a statement with a
@@ -155,6 +159,7 @@ class Layout {
   std::uint64_t identity_;
   std::size_t plain_record_fields_ = kNotPlain;
   std::size_t plain_record_length_ = 0;
+  std::size_t plain_record_longest_ = 0;
   std::string plain_record_;  // with blanks behind it to a name field's length
   std::vector<PlainField> plain_fields_;
   bool plain_record_holds_ = false;

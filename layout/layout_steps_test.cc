@@ -68,6 +68,8 @@ struct Value {
     switch (kind) {
       case LayoutValue::kInteger:
         return LayoutValue(integer);
+      case LayoutValue::kIdentity:
+        return LayoutValue(IdentityNumber{integer});
       case LayoutValue::kReal:
         return LayoutValue(real);
       default:
@@ -78,6 +80,8 @@ struct Value {
     switch (kind) {
       case LayoutValue::kInteger:
         return "i" + std::to_string(integer);
+      case LayoutValue::kIdentity:
+        return "n" + std::to_string(integer);
       case LayoutValue::kReal: {
         char hex[64];
         std::snprintf(hex, sizeof hex, "r%a", static_cast<double>(real));
@@ -90,6 +94,8 @@ struct Value {
 };
 
 Value Int(std::int32_t v) { return {LayoutValue::kInteger, v, 0, {}}; }
+// An identity number: a roster or mark number, never asterisks.
+Value Id(std::int32_t v) { return {LayoutValue::kIdentity, v, 0, {}}; }
 Value Real(float v) { return {LayoutValue::kReal, 0, v, {}}; }
 Value Text(std::string v) { return {LayoutValue::kText, 0, 0, std::move(v)}; }
 
@@ -218,6 +224,16 @@ const std::vector<Value>& Integers() {
   return values;
 }
 
+// Identity numbers at the edges of the fields of 5 and 7, and of 32 bits.
+const std::vector<Value>& Identities() {
+  static const std::vector<Value> values = {
+      Id(99999),   Id(100000),   Id(-9999),    Id(-10000),  Id(9999999),
+      Id(10000000), Id(-999999), Id(-1000000), Id(0),       Id(14806),
+      Id(2024001), Id(std::numeric_limits<std::int32_t>::max()),
+      Id(std::numeric_limits<std::int32_t>::min())};
+  return values;
+}
+
 // Reals for fixed-point fields: ties, values that overflow the fields, the
 // values that are no numbers, negative zero, huge and tiny ones.
 const std::vector<Value>& Reals() {
@@ -259,35 +275,41 @@ const std::vector<Value>& Texts() {
 }
 
 // A value for a field of `kind`: row `row` of the table, of the field's own
-// kind or, with `mixed`, of another kind the field also takes.
-Value ValueFor(LayoutItem::Kind kind, std::size_t row, bool mixed) {
+// kind or, with `mixed`, of another kind the field also takes; with
+// `identities`, the integers are identity numbers.
+Value ValueFor(LayoutItem::Kind kind, std::size_t row, bool mixed, bool identities = false) {
   const auto at = [row](const std::vector<Value>& values) { return values[row % values.size()]; };
+  const std::vector<Value>& integers = identities ? Identities() : Integers();
   switch (kind) {
     case LayoutItem::kInteger:
-      return mixed ? (row % 2 == 0 ? at(SmallReals()) : at(Texts())) : at(Integers());
+      return mixed ? (row % 2 == 0 ? at(SmallReals()) : at(Texts())) : at(integers);
     case LayoutItem::kFixed:
-      return mixed ? (row % 2 == 0 ? at(Integers()) : at(Texts())) : at(Reals());
+      return mixed ? (row % 2 == 0 ? at(integers) : at(Texts())) : at(Reals());
     default:
-      return mixed ? (row % 2 == 0 ? at(Integers()) : at(Reals())) : at(Texts());
+      return mixed ? (row % 2 == 0 ? at(integers) : at(Reals())) : at(Texts());
   }
 }
 
 // The layout with values of each row of the table, as many as its fields
-// take, fewer (the walk stops at a field) and more (it starts again).
+// take, fewer (the walk stops at a field) and more (it starts again); the
+// integers once as integers, once as identity numbers.
 void ExpectWriterAsWalkOnTable(const Layout& layout, const std::string& what) {
   const std::vector<LayoutItem::Kind> kinds = FieldKinds(layout, 2);
   const std::vector<LayoutItem::Kind> one_pass = FieldKinds(layout, 0);
   std::vector<std::size_t> counts = {0, one_pass.size(), kinds.size()};
   if (!one_pass.empty()) counts.push_back(one_pass.size() - 1);
   if (one_pass.size() < kinds.size()) counts.push_back(one_pass.size() + 1);
-  for (std::size_t row = 0; row < 2 * Reals().size(); ++row) {
-    for (const bool mixed : {false, true}) {
-      for (const std::size_t count : counts) {
-        std::vector<Value> values;
-        for (std::size_t i = 0; i < count; ++i) {
-          values.push_back(ValueFor(kinds[i], row + i, mixed && (row + i) % 3 == 0));
+  for (const bool identities : {false, true}) {
+    for (std::size_t row = 0; row < 2 * Reals().size(); ++row) {
+      for (const bool mixed : {false, true}) {
+        for (const std::size_t count : counts) {
+          std::vector<Value> values;
+          for (std::size_t i = 0; i < count; ++i) {
+            values.push_back(
+                ValueFor(kinds[i], row + i, mixed && (row + i) % 3 == 0, identities));
+          }
+          ExpectWriterAsWalk(layout, values, what);
         }
-        ExpectWriterAsWalk(layout, values, what);
       }
     }
   }
@@ -349,42 +371,53 @@ TEST(LayoutSteps, LayoutsOfEveryItemWriteAsTheirWalk) {
 // last one stood, comes between now and then.
 TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
   std::mt19937 random(20261231);
-  const Value pool[] = {Int(0),         Int(1),           Int(-7),     Int(1999),
-                        Int(123456789), Real(0.0f),       Real(-0.0f), Real(1.0f),
-                        Real(113.61f),  Real(-2.5f),      Real(1e30f), Real(std::nanf("")),
-                        Text("ab"),     Real(1999.0f)};
+  std::vector<Value> plain_pool = {
+      Int(0),         Int(1),     Int(-7),     Int(1999),     Int(123456789),
+      Real(0.0f),     Real(-0.0f), Real(1.0f), Real(113.61f), Real(-2.5f),
+      Real(1e30f),    Real(std::nanf("")),     Text("ab"),    Real(1999.0f)};
+  // The same with identity numbers: one too wide for any field of these
+  // layouts, one that fits some of them, 0, and the integers of the same
+  // number bits beside them (a number that was an integer in the line
+  // before and is an identity number now, and the other way round).
+  std::vector<Value> identity_pool = plain_pool;
+  for (const Value& value : {Id(0), Id(1), Id(-7), Id(1999), Id(123456789), Id(2024001),
+                             Int(2024001), Id(-1000000), Int(-1000000), Id(99)}) {
+    identity_pool.push_back(value);
+  }
   const Layout layouts[] = {Layout(texts::kDuplicatePair),
                             Layout("(i3,'x',f6.2,2x,i4,f8.3,i2,1h;,f5.1)")};
   const Layout other("(i5,' other')");
-  for (const Layout& layout : layouts) {
-    ASSERT_EQ(layout.plain_record_fields(), 6u);
-    for (RememberedFields* remembered : {static_cast<RememberedFields*>(nullptr),
-                                         new RememberedFields}) {
-      // The lists first, so that the statements of the writer follow each
-      // other with none of the walk between.
-      std::vector<std::vector<Value>> lists;
-      std::vector<Value> values(6, Int(0));
-      for (int n = 0; n < 400; ++n) {
-        for (Value& value : values) {
-          if (random() % 3 == 0) value = pool[random() % std::size(pool)];
-        }
-        lists.push_back(values);
-      }
-      CallLog written, walked;
-      for (const bool walk : {false, true}) {
-        for (std::size_t n = 0; n < lists.size(); ++n) {
-          std::vector<LayoutValue> v;
-          for (const Value& value : lists[n]) v.push_back(value.Get());
-          if (walk) {
-            WalkLayout(walked, layout, {v[0], v[1], v[2], v[3], v[4], v[5]});
-          } else {
-            WriteLayout(written, layout, {v[0], v[1], v[2], v[3], v[4], v[5]}, remembered);
+  for (const std::vector<Value>* pool : {&plain_pool, &identity_pool}) {
+    for (const Layout& layout : layouts) {
+      ASSERT_EQ(layout.plain_record_fields(), 6u);
+      for (RememberedFields* remembered : {static_cast<RememberedFields*>(nullptr),
+                                           new RememberedFields}) {
+        // The lists first, so that the statements of the writer follow each
+        // other with none of the walk between.
+        std::vector<std::vector<Value>> lists;
+        std::vector<Value> values(6, Int(0));
+        for (int n = 0; n < 400; ++n) {
+          for (Value& value : values) {
+            if (random() % 3 == 0) value = (*pool)[random() % pool->size()];
           }
-          if (n % 50 == 49) WalkLayout(walk ? walked : written, other, {v[0]});
+          lists.push_back(values);
         }
+        CallLog written, walked;
+        for (const bool walk : {false, true}) {
+          for (std::size_t n = 0; n < lists.size(); ++n) {
+            std::vector<LayoutValue> v;
+            for (const Value& value : lists[n]) v.push_back(value.Get());
+            if (walk) {
+              WalkLayout(walked, layout, {v[0], v[1], v[2], v[3], v[4], v[5]});
+            } else {
+              WriteLayout(written, layout, {v[0], v[1], v[2], v[3], v[4], v[5]}, remembered);
+            }
+            if (n % 50 == 49) WalkLayout(walk ? walked : written, other, {v[0]});
+          }
+        }
+        EXPECT_EQ(written.text(), walked.text()) << layout.Describe();
+        delete remembered;
       }
-      EXPECT_EQ(written.text(), walked.text()) << layout.Describe();
-      delete remembered;
     }
   }
   // Layouts made one after another in the same place.
@@ -413,32 +446,37 @@ TEST(LayoutSteps, AVeryLongLayoutIsWalked) {
 
 // The one fixed-length record that an in-memory statement takes without
 // measuring it: none where a record break or a text field stands in the
-// first pass, nor for a layout that is only walked.
+// first pass, nor for a layout that is only walked. Its longest: each
+// integer field as wide as the widest number (an identity number takes
+// the columns it needs).
 TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
   constexpr std::size_t kNot = Layout::kNotPlain;
   const struct {
     const char* text;
     std::size_t fields;
     std::size_t length;
+    std::size_t longest;
   } cases[] = {
-      {"(i5,',',f7.3)", 2, 13},
-      {"(2x,i3,3x,'ab',4x)", 1, 10},
-      {"('x',2(i2,3x),'y')", 2, 12},
-      {"(4i3,2f6.2)", 6, 24},
-      {"('abc',$)", 0, 3},
-      {"()", 0, 0},
-      {"(i5,3x)", 1, 5},
-      {"(a)", kNot, 0},
-      {"(i2,a)", kNot, 0},
-      {"(i2/i2)", kNot, 0},
-      {"('x',/)", kNot, 0},
-      {"(3(1000(1000('ab',i1))))", kNot, 0},
+      {"(i5,',',f7.3)", 2, 13, 19},
+      {"(2x,i3,3x,'ab',4x)", 1, 10, 18},
+      {"('x',2(i2,3x),'y')", 2, 12, 30},
+      {"(4i3,2f6.2)", 6, 24, 56},
+      {"('abc',$)", 0, 3, 3},
+      {"()", 0, 0, 0},
+      {"(i5,3x)", 1, 5, 11},
+      {"(i12,i11,i10)", 3, 33, 34},
+      {"(a)", kNot, 0, 0},
+      {"(i2,a)", kNot, 0, 0},
+      {"(i2/i2)", kNot, 0, 0},
+      {"('x',/)", kNot, 0, 0},
+      {"(3(1000(1000('ab',i1))))", kNot, 0, 0},
   };
   for (const auto& c : cases) {
     const Layout layout(c.text);
     EXPECT_EQ(layout.plain_record_fields(), c.fields) << c.text;
     if (c.fields != kNot) {
       EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
+      EXPECT_EQ(layout.plain_record_longest(), c.longest) << c.text;
       EXPECT_EQ(layout.plain_fields().size(), c.fields) << c.text;
     }
   }
@@ -527,7 +565,8 @@ Value RandomValue(std::mt19937& random, LayoutItem::Kind kind) {
       const int digits = static_cast<int>(random() % 11);
       std::int64_t magnitude = random() % 2 == 0 ? 0 : random();
       for (int d = 0; d < 10 - digits; ++d) magnitude /= 10;
-      return Int(static_cast<std::int32_t>(random() % 2 == 0 ? magnitude : -magnitude));
+      const auto number = static_cast<std::int32_t>(random() % 2 == 0 ? magnitude : -magnitude);
+      return random() % 3 == 0 ? Id(number) : Int(number);
     }
     case LayoutItem::kFixed:
       if (random() % 4 == 0) return ValueFor(kind, random(), false);

@@ -85,22 +85,53 @@ constexpr std::uint32_t kPowersOf10Below2To32[] = {
 
 }  // namespace
 
-void FormatInteger(std::int32_t value, int width, char* out) {
+namespace {
+
+// FormatInteger and FormatIntegerFits: false, and nothing written, when
+// the digits and the sign do not fit (a magnitude of 10 digits, the most,
+// fits 10 places); else the digits straight into the field from its right
+// end, then the sign and the blanks.
+[[gnu::always_inline]] inline bool IntegerThatFits(std::int32_t value, int width, char* out) {
   // Unsigned arithmetic gives the magnitude of INT32_MIN without overflow.
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
                                            : static_cast<std::uint32_t>(value);
-  // Asterisks when the digits and the sign do not fit (a magnitude of 10
-  // digits, the most, fits 10 places); else the digits straight into the
-  // field from its right end, then the sign and the blanks.
   const int room = width - (negative ? 1 : 0);
-  if (room <= 0 || (room < 10 && magnitude >= kPowersOf10Below2To32[room])) {
-    FillAsterisks(width, out);
-    return;
-  }
+  if (room <= 0 || (room < 10 && magnitude >= kPowersOf10Below2To32[room])) return false;
   char* p = DigitsBefore(out + width, magnitude);
   if (negative) *--p = '-';
   BlanksBefore(p, out);
+  return true;
+}
+
+}  // namespace
+
+void FormatInteger(std::int32_t value, int width, char* out) {
+  if (!IntegerThatFits(value, width, out)) FillAsterisks(width, out);
+}
+
+namespace {
+
+// Asterisks over a field whose value does not fit, and false. Out of line,
+// so that the field that fits needs no frame of its own.
+[[gnu::noinline]] bool NoFit(int width, char* out) {
+  FillAsterisks(width, out);
+  return false;
+}
+
+}  // namespace
+
+bool FormatIntegerFits(std::int32_t value, int width, char* out) {
+  return IntegerThatFits(value, width, out) || NoFit(width, out);
+}
+
+int IntegerLength(std::int32_t value) {
+  const bool negative = value < 0;
+  const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value)
+                                           : static_cast<std::uint32_t>(value);
+  int digits = 1;
+  while (digits < 10 && magnitude >= kPowersOf10Below2To32[digits]) ++digits;
+  return digits + (negative ? 1 : 0);
 }
 
 namespace {

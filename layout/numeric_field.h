@@ -15,6 +15,18 @@ inline constexpr int kMaxFieldWidth = 255;
 // to `out`: a minus sign for a negative value, no leading zeros.
 void FormatInteger(std::int32_t value, int width, char* out);
 
+// The same, telling whether the value's digits and sign fit the field:
+// false where they do not, and the field is asterisks.
+bool FormatIntegerFits(std::int32_t value, int width, char* out);
+
+// The most bytes an integer takes: the ten digits of -2147483648 and its
+// sign.
+inline constexpr int kLongestInteger = 11;
+
+// The bytes of `value`'s digits and sign alone, 1 to kLongestInteger: the
+// narrowest integer field that holds it.
+int IntegerLength(std::int32_t value);
+
 // Writes `value` as a fixed-point field of `width` bytes (1 to
 // kMaxFieldWidth) with `digits` digits after the point (0 to width) to
 // `out`: the stored value correctly rounded, ties to even; a minus sign

@@ -481,8 +481,28 @@ TEST(FormatIntegerTest, AsToCharsRightAligned) {
       std::fill_n(field, kGuard + kBufferSize, '#');
       FormatInteger(value, width, field + kGuard);
       ASSERT_EQ(std::string_view(field, kGuard + kBufferSize), expected) << "i" << width << " of " << value;
+      // The same field, and whether the value fit it.
+      std::fill_n(field, kGuard + kBufferSize, '#');
+      ASSERT_EQ(FormatIntegerFits(value, width, field + kGuard), length <= width)
+          << "i" << width << " of " << value;
+      ASSERT_EQ(std::string_view(field, kGuard + kBufferSize), expected)
+          << "FormatIntegerFits, i" << width << " of " << value;
     }
+    // The narrowest field that holds the value.
+    ASSERT_EQ(IntegerLength(value), length) << value;
   }
+}
+
+TEST(FormatIntegerTest, LengthOfTheDigitsAndTheSign) {
+  const struct {
+    std::int32_t value;
+    int length;
+  } cases[] = {{0, 1},        {9, 1},         {10, 2},          {-1, 2},         {-9, 2},
+               {-10, 3},      {99999, 5},     {100000, 6},      {-9999, 5},      {-10000, 6},
+               {9999999, 7},  {10000000, 8},  {-999999, 7},     {-1000000, 8},   {999999999, 9},
+               {1000000000, 10}, {INT32_MAX, 10}, {-999999999, 10}, {-1000000000, 11},
+               {INT32_MIN, kLongestInteger}};
+  for (const auto& c : cases) EXPECT_EQ(IntegerLength(c.value), c.length) << c.value;
 }
 
 // The writers of fixed-point fields with their decimals fixed: each writes

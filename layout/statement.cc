@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/copy_bytes.h"
-#include "base/number_conversions.h"
 #include "layout/numeric_field.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
@@ -16,49 +15,47 @@
 namespace kestravoln {
 namespace {
 
-// The value that a field of a plain record shows, as bits: the integer an
-// integer field takes, the float of a fixed-point field.
-std::uint32_t FieldBits(const PlainField& field, const LayoutValue& value) {
-  if (field.kind == LayoutStep::kInteger) {
-    return static_cast<std::uint32_t>(value.kind() == LayoutValue::kReal
-                                          ? static_cast<std::int32_t>(value.real())
-                                          : value.integer());
-  }
-  return BitCast<std::uint32_t>(value.kind() == LayoutValue::kInteger
-                                    ? static_cast<float>(value.integer())
-                                    : value.real());
-}
-
-// The field of a plain record whose value has `bits`, into `record`.
-[[gnu::always_inline]] inline void WritePlainField(const PlainField& field, std::uint32_t bits,
+// The field of a plain record for `value`, into `record`; false for an
+// identity number that does not fit its integer field (which may be left
+// with asterisks): its record is longer than the plain one.
+[[gnu::always_inline]] inline bool WritePlainField(const PlainField& field,
+                                                   const LayoutValue& value,
                                                    RememberedFields* remembered, char* record) {
   char* const at = record + field.offset;
   if (field.kind == LayoutStep::kInteger) {
-    const auto integer = static_cast<std::int32_t>(bits);
-    if (remembered != nullptr) {
-      remembered->Integer(integer, field.width, at);
-    } else {
-      FormatInteger(integer, field.width, at);
+    const std::int32_t integer = value.AsInteger();
+    if (remembered == nullptr) {
+      // Whether the value is an identity number matters only where it does
+      // not fit.
+      return FormatIntegerFits(integer, field.width, at) ||
+             value.kind() != LayoutValue::kIdentity;
     }
-  } else {
-    const float real = BitCast<float>(bits);
-    if (remembered != nullptr) {
-      remembered->Fixed(real, field.width, field.digits, at);
-    } else if (field.fixed != nullptr) {
-      field.fixed(real, field.width, at);
-    } else {
-      FormatFixed(real, field.width, field.digits, at);
+    if (value.kind() == LayoutValue::kIdentity && IntegerLength(integer) > field.width) {
+      return false;
     }
+    remembered->Integer(integer, field.width, at);
+    return true;
   }
+  const float real = value.AsReal();
+  if (remembered != nullptr) {
+    remembered->Fixed(real, field.width, field.digits, at);
+  } else if (field.fixed != nullptr) {
+    field.fixed(real, field.width, at);
+  } else {
+    FormatFixed(real, field.width, field.digits, at);
+  }
+  return true;
 }
 
 // The fields of a plain layout's record with a value for each field, into
-// `out`, which holds the record as it stands before them.
-void WritePlainFields(const Layout& layout, LayoutValues values, char* out) {
+// `out`, which holds the record as it stands before them; false where an
+// identity number does not fit its field (the fields before it written).
+bool WritePlainFields(const Layout& layout, LayoutValues values, char* out) {
   const LayoutValue* value = values.begin();
   for (const PlainField& field : layout.plain_fields()) {
-    WritePlainField(field, FieldBits(field, *value++), nullptr, out);
+    if (!WritePlainField(field, *value++, nullptr, out)) return false;
   }
+  return true;
 }
 
 // The record under construction: its bytes gathered in a buffer that only
@@ -95,7 +92,9 @@ class Record {
   // The one record of a plain layout with a value for each field. When the
   // buffer holds the record of the statement before, of the same layout,
   // only the fields whose values differ are written again, as in the lines
-  // of a report that repeat most of the line before.
+  // of a report that repeat most of the line before. Where an identity
+  // number does not fit its field, the record, longer than the plain one,
+  // is written by the layout's steps (WriteWider).
   void WritePlain(const Layout& layout, LayoutValues values, RememberedFields* remembered);
 
  private:
@@ -103,6 +102,9 @@ class Record {
   [[gnu::noinline]] void Grow(std::size_t n) {
     bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
   }
+  // Out of line too: the plain record's way does not pay for it.
+  [[gnu::noinline]] void WriteWider(const Layout& layout, LayoutValues values,
+                                    RememberedFields* remembered);
 
   std::vector<char> bytes_ = std::vector<char>(256);
   std::size_t size_ = 0;
@@ -211,15 +213,13 @@ class Walker {
 
   void Field(const LayoutItem& item, const LayoutValue& value) {
     switch (item.kind) {
-      case LayoutItem::kInteger:
-        Integer(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
-                                                   : value.integer(),
-                item.count, Reserve(item.count));
+      case LayoutItem::kInteger: {
+        const int width = value.IntegerFieldWidth(item.count);
+        Integer(value.AsInteger(), width, Reserve(width));
         break;
+      }
       case LayoutItem::kFixed:
-        Fixed(value.kind() == LayoutValue::kInteger ? static_cast<float>(value.integer())
-                                                    : value.real(),
-              item.count, item.digits, Reserve(item.count));
+        Fixed(value.AsReal(), item.count, item.digits, Reserve(item.count));
         break;
       default:
         WritePendingBlanks();
@@ -315,21 +315,18 @@ class StepWriter {
   void Field(const LayoutStep& step, const LayoutValue& value) {
     switch (step.kind) {
       case LayoutStep::kInteger: {
-        const std::int32_t integer = value.kind() == LayoutValue::kReal
-                                         ? static_cast<std::int32_t>(value.real())
-                                         : value.integer();
-        char* out = record_->Extend(step.width);
+        const std::int32_t integer = value.AsInteger();
+        const int width = value.IntegerFieldWidth(step.width);
+        char* out = record_->Extend(static_cast<std::size_t>(width));
         if (remembered_ != nullptr) {
-          remembered_->Integer(integer, step.width, out);
+          remembered_->Integer(integer, width, out);
         } else {
-          FormatInteger(integer, step.width, out);
+          FormatInteger(integer, width, out);
         }
         break;
       }
       case LayoutStep::kFixed: {
-        const float real = value.kind() == LayoutValue::kInteger
-                               ? static_cast<float>(value.integer())
-                               : value.real();
+        const float real = value.AsReal();
         char* out = record_->Extend(step.width);
         if (remembered_ != nullptr) {
           remembered_->Fixed(real, step.width, step.digits, out);
@@ -390,7 +387,10 @@ class InMemorySink : public RecordSink {
       const std::uint64_t bits = changed.number_bits();
       if (bits == plain_bits_[i]) continue;
       plain_bits_[i] = bits;
-      WritePlainField(fields[i], FieldBits(fields[i], changed), remembered, bytes_.data());
+      if (!WritePlainField(fields[i], changed, remembered, bytes_.data())) {
+        WriteWider(layout, values, remembered);
+        return;
+      }
     }
     return;
   }
@@ -400,10 +400,29 @@ class InMemorySink : public RecordSink {
   std::memcpy(out, record.data(), record.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i < kKeptFields) plain_bits_[i] = value->number_bits();
-    WritePlainField(fields[i], FieldBits(fields[i], *value), remembered, out);
+    if (!WritePlainField(fields[i], *value, remembered, out)) {
+      WriteWider(layout, values, remembered);
+      return;
+    }
     ++value;
   }
   if (fields.size() <= kKeptFields) plain_ = layout.identity();
+}
+
+// Where a statement of one record that the StepWriter writes leaves that
+// record: in the record buffer, for the caller to hand on.
+class LeftInTheBuffer : public RecordSink {
+ public:
+  void EndRecord(std::string_view, ValueRuns, const Statement&) override {}
+  void EndStatement(std::string_view, ValueRuns, bool, const Statement&) override {}
+};
+
+void Record::WriteWider(const Layout& layout, LayoutValues values,
+                        RememberedFields* remembered) {
+  // The StepWriter clears the buffer, and with it what it remembered of
+  // the plain record.
+  LeftInTheBuffer buffer;
+  StepWriter(values, &buffer, remembered, Statement()).Run(layout);
 }
 
 // A statement that is not one plain record, by the steps or the walk.
@@ -509,6 +528,10 @@ std::optional<std::size_t> SingleRecordLength(const Layout& layout, LayoutValues
         if (next == values.end()) return length;
         length += step.blanks + (next++)->text().size();
         break;
+      case LayoutStep::kInteger:
+        if (next == values.end()) return length;
+        length += step.blanks + static_cast<std::size_t>((next++)->IntegerFieldWidth(step.width));
+        break;
       default:
         if (next == values.end()) return length;
         ++next;
@@ -520,37 +543,11 @@ std::optional<std::size_t> SingleRecordLength(const Layout& layout, LayoutValues
   return length;
 }
 
-}  // namespace
-
-std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
-                        Statement where) {
-  // A statement of one record that fits is written by the steps straight
-  // into the target; any other goes through a sink, which gives the same
-  // bytes or fails as it should.
-  const auto target_length = static_cast<std::size_t>(target.length);
-  char* const slice = target.field->bytes.data();
-  if (layout.plain_record_fields() == values.size() &&
-      layout.plain_record_length() <= target_length) {
-    // One record of fixed length, a value for each field (a result row):
-    // the record and the blanks behind it copied in one piece, then its
-    // fields written.
-    const char* const record = layout.plain_record_in_a_name_field().data();
-    if (target_length == kNameFieldLength) {
-      std::memcpy(slice, record, kNameFieldLength);  // a whole field, copied in place
-    } else {
-      std::memcpy(slice, record, target_length);
-    }
-    WritePlainFields(layout, values, slice);
-    return layout.plain_record_length();
-  }
-  // Any other is measured here.
-  const std::optional<std::size_t> length =
-      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
-  if (!length || *length > target_length) {
-    InMemorySink sink(target);
-    WriteLayout(sink, layout, values, nullptr, where);
-    return sink.written();
-  }
+// A statement of one record that fits the target's `length` bytes, by
+// the layout's steps straight into `slice`; the rest of the slice blanked.
+// Returns the record's length.
+[[gnu::noinline]] std::size_t WriteOneRecordBySteps(char* slice, std::size_t length,
+                                                    const Layout& layout, LayoutValues values) {
   char* p = slice;
   auto next = values.begin();
   for (const LayoutStep& step : layout.first_steps()) {
@@ -565,16 +562,14 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
     const LayoutValue& value = *next++;
     for (std::uint32_t i = 0; i < step.blanks; ++i) *p++ = ' ';
     switch (step.kind) {
-      case LayoutStep::kInteger:
-        FormatInteger(value.kind() == LayoutValue::kReal ? static_cast<std::int32_t>(value.real())
-                                                         : value.integer(),
-                      step.width, p);
-        p += step.width;
+      case LayoutStep::kInteger: {
+        const int width = value.IntegerFieldWidth(step.width);
+        FormatInteger(value.AsInteger(), width, p);
+        p += width;
         break;
+      }
       case LayoutStep::kFixed:
-        FormatFixed(value.kind() == LayoutValue::kInteger ? static_cast<float>(value.integer())
-                                                          : value.real(),
-                    step.width, step.digits, p);
+        FormatFixed(value.AsReal(), step.width, step.digits, p);
         p += step.width;
         break;
       default:
@@ -582,8 +577,50 @@ std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValue
         break;
     }
   }
-  std::fill(p, slice + target_length, ' ');
-  return *length;
+  std::fill(p, slice + length, ' ');
+  return static_cast<std::size_t>(p - slice);
+}
+
+// A statement into an in-memory target that is not a plain record: one
+// record that fits is written by the steps straight into the target; any
+// other goes through a sink, which gives the same bytes or fails as it
+// should.
+[[gnu::noinline]] std::size_t WriteMeasured(InMemoryTarget target, const Layout& layout,
+                                            LayoutValues values, const Statement& where) {
+  const auto target_length = static_cast<std::size_t>(target.length);
+  const std::optional<std::size_t> length =
+      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
+  if (!length || *length > target_length) {
+    InMemorySink sink(target);
+    WriteLayout(sink, layout, values, nullptr, where);
+    return sink.written();
+  }
+  return WriteOneRecordBySteps(target.field->bytes.data(), target_length, layout, values);
+}
+
+}  // namespace
+
+std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
+                        Statement where) {
+  const auto target_length = static_cast<std::size_t>(target.length);
+  char* const slice = target.field->bytes.data();
+  if (layout.plain_record_fields() == values.size() &&
+      layout.plain_record_longest() <= target_length) {
+    // One record of fixed length, a value for each field (a result row):
+    // the record and the blanks behind it copied in one piece, then its
+    // fields written. The target holds the record however wide its
+    // identity numbers are: where one does not fit its field, the record,
+    // longer, is written again by the steps.
+    const char* const record = layout.plain_record_in_a_name_field().data();
+    if (target_length == kNameFieldLength) {
+      std::memcpy(slice, record, kNameFieldLength);  // a whole field, copied in place
+    } else {
+      std::memcpy(slice, record, target_length);
+    }
+    if (WritePlainFields(layout, values, slice)) return layout.plain_record_length();
+    return WriteOneRecordBySteps(slice, target_length, layout, values);
+  }
+  return WriteMeasured(target, layout, values, where);
 }
 
 std::size_t WalkLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "layout/layout.h"
+#include "layout/numeric_field.h"
 #include "layout/remembered_fields.h"
 #include "layout/console_text.h"
 #include "base/name_field.h"
@@ -27,11 +28,31 @@
 
 namespace kestravoln {
 
-// One value of an output statement.
+// A number that names someone, a roster or mark number, as against a count,
+// a position or a line number: a value of its own kind (see LayoutValue).
+struct IdentityNumber {
+  std::int32_t number;
+};
+
+// One value of an output statement. An integer field takes an integer, an
+// identity number, or a real truncated; a fixed-point field a real, or
+// either kind of integer converted; a text field a text (of a number, no
+// bytes).
+//
+// An integer field is exactly its width wide: an integer whose digits and
+// sign do not fit shows as asterisks. An identity number that does not fit
+// takes as many columns as its digits and sign need instead, with no
+// blanks, so that it is always readable (the record is then longer); one
+// that fits is written as an integer would be.
 class LayoutValue {
  public:
-  enum Kind { kInteger, kReal, kText };
+  enum Kind { kInteger, kIdentity, kReal, kText };
   LayoutValue(std::int32_t value) : kind_(kInteger) { number_.integer = value; }
+  // The number's bits stand in the real's place too: see number_bits.
+  LayoutValue(IdentityNumber value) : kind_(kIdentity) {
+    number_.integer = value.number;
+    std::memcpy(&number_.real, &value.number, sizeof number_.real);
+  }
   LayoutValue(float value) : kind_(kReal) { number_.real = value; }
   LayoutValue(std::string_view value) : kind_(kText), text_(value) {}
 
@@ -40,10 +61,29 @@ class LayoutValue {
   float real() const { return number_.real; }
   std::string_view text() const { return text_; }
 
+  // What a numeric field takes of the value: the integer of an integer
+  // field, the real of a fixed-point field.
+  std::int32_t AsInteger() const {
+    return kind_ == kReal ? static_cast<std::int32_t>(number_.real) : number_.integer;
+  }
+  float AsReal() const {
+    // The two kinds of integer come first.
+    return kind_ <= kIdentity ? static_cast<float>(number_.integer) : number_.real;
+  }
+  // The bytes the value takes in an integer field of `width`: the width,
+  // or the length of an identity number that does not fit it.
+  int IntegerFieldWidth(int width) const {
+    if (kind_ != kIdentity) return width;
+    const int length = IntegerLength(number_.integer);
+    return length > width ? length : width;
+  }
+
   // The integer and the real side by side, as bits (the one of the other
-  // kind, and both of a text, 0): what a numeric field shows of the value
-  // follows from them alone, so two values with the same number bits give
-  // the same field.
+  // kind, and both of a text, 0; an identity number's in both): what a
+  // numeric field shows of the value follows from them alone, so two
+  // values with the same number bits give the same field. An identity
+  // number other than 0 has bits no other value has; 0 those of the
+  // integer 0, which every field holds.
   std::uint64_t number_bits() const {
     std::uint64_t bits;
     std::memcpy(&bits, &number_, sizeof bits);

@@ -1,9 +1,11 @@
 #include "layout/statement.h"
 
+#include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "layout/layout.h"
+#include "base/name_field.h"
 
 namespace kestravoln {
 namespace {
@@ -115,6 +117,60 @@ TEST(Statement, FixedAndIntegerFieldsTakeTheirWidth) {
   EXPECT_EQ(out.bytes(), "14809,  3.500\r\n  14809,   3.5\r\n");
 }
 
+// A roster or mark number (an identity number) that does not fit its
+// integer field takes the columns its digits and sign need, with no blanks,
+// and what follows moves on; one that fits, and any integer, keep the
+// field's width (an integer too wide shows asterisks). The writer and the
+// walk alike.
+TEST(Statement, AnIdentityNumberTakesTheColumnsItNeeds) {
+  const struct {
+    const char* layout;
+    LayoutValue number;
+    const char* record;
+  } cases[] = {
+      {"(i5,1h,,f7.3)", IdentityNumber{99999}, "99999,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{100000}, "100000,204.000"},
+      {"(i5,1h,,f7.3)", std::int32_t{100000}, "*****,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{123}, "  123,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{-9999}, "-9999,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{-10000}, "-10000,204.000"},
+      {"(i5,1h,,f7.3)", std::int32_t{-10000}, "*****,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{2147483647}, "2147483647,204.000"},
+      {"(i5,1h,,f7.3)", IdentityNumber{-2147483647 - 1}, "-2147483648,204.000"},
+      {"(2x,i5,1h,f6.1)", IdentityNumber{2024001}, "  2024001, 204.0"},
+      {"('[',i7,']',f5.1,'.')", IdentityNumber{9999999}, "[9999999]204.0."},
+      {"('[',i7,']',f5.1,'.')", IdentityNumber{10000000}, "[10000000]204.0."},
+      {"('[',i7,']',f5.1,'.')", IdentityNumber{-999999}, "[-999999]204.0."},
+      {"('[',i7,']',f5.1,'.')", IdentityNumber{-1000000}, "[-1000000]204.0."},
+      {"('[',i7,']',f5.1,'.')", std::int32_t{-1000000}, "[*******]204.0."},
+      {"(i1,f4.0)", IdentityNumber{-5}, "-5204."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout + std::string(" with ") + std::to_string(c.number.integer()));
+    const Layout layout(c.layout);
+    Records written, walked;
+    WriteLayout(written, layout, {c.number, 204.0f});
+    WalkLayout(walked, layout, {c.number, 204.0f});
+    EXPECT_EQ(written.bytes(), c.record + std::string("\r\n"));
+    EXPECT_EQ(walked.bytes(), written.bytes());
+    // Into a name field, which takes the longer record whole.
+    NameField field;
+    field.bytes.fill('#');
+    EXPECT_EQ(WriteLayout(InMemoryTarget{&field, kNameFieldLength}, layout, {c.number, 204.0f}),
+              std::strlen(c.record));
+    EXPECT_EQ(field.view(), c.record + std::string(kNameFieldLength - std::strlen(c.record), ' '));
+  }
+}
+
+// A number value in a fixed-point field, a real in an integer field and
+// either in a text field: an identity number as an integer.
+TEST(Statement, AnIdentityNumberInOtherFieldsIsAnInteger) {
+  Records out;
+  WriteLayout(out, Layout("(f12.1,'|',a,'|',i3)"),
+              {IdentityNumber{2024001}, IdentityNumber{7}, 7.9f});
+  EXPECT_EQ(out.bytes(), "   2024001.0||  7\r\n");
+}
+
 TEST(InMemoryTarget, FillsItsSliceExactly) {
   NameField field;
   field.bytes.fill('#');
@@ -138,6 +194,21 @@ TEST(InMemoryTarget, OutputPastItsEndFails) {
       EXPECT_EQ(failure.message(), "End of record") << text;
     }
   }
+  // A row that an identity number too wide for its field makes longer
+  // than its slice, the slice left as it was.
+  field.bytes.fill('#');
+  try {
+    WriteLayout(InMemoryTarget{&field, 13}, Layout("(i5,1h,,f7.3)"),
+                {IdentityNumber{2024001}, 1.0f});
+    ADD_FAILURE() << "a row of 15 bytes in 13 did not fail";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.message(), "End of record");
+  }
+  EXPECT_EQ(field.view(), std::string(kNameFieldLength, '#'));
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 15}, Layout("(i5,1h,,f7.3)"),
+                        {IdentityNumber{2024001}, 1.0f}),
+            15u);
+  EXPECT_EQ(field.view().substr(0, 16), "2024001,  1.000#");
 }
 
 }  // namespace

@@ -39,8 +39,12 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink
     for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
          o = index.NextWithSameNumber(o)) {
       const MarkRecord& later = marks.slots[o];
-      const LayoutValues values = {std::int32_t{m + 1}, earlier.number, earlier.score,
-                                   std::int32_t{o + 1}, later.number, later.score};
+      // The positions are counts; the numbers name students, and are
+      // never shown as asterisks.
+      const LayoutValues values = {std::int32_t{m + 1}, IdentityNumber{earlier.number},
+                                   earlier.score,
+                                   std::int32_t{o + 1}, IdentityNumber{later.number},
+                                   later.score};
       WriteLayout(both, pair_line, values, fields);
     }
   }

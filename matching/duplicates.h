@@ -13,7 +13,9 @@ namespace kestravoln {
 // records of one number give k(k-1)/2 pairs. The count and the closing text
 // go to `console` and to `result` each in their wording; each pair line goes
 // to `console`, then the same line to `result`. Writes nothing when there
-// are no pairs. Runs on the numbers as read, before the matching.
+// are no pairs. Runs on the numbers as read, before the matching. A number
+// wider than its field of 7 in a pair line takes as many columns as it
+// needs; the count of pairs keeps its field of 4.
 void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
                       RecordSink& result);
 

@@ -6,14 +6,12 @@
 
 #include "gtest/gtest.h"
 #include "layout/recording_sink.h"
+#include "matching/edge_numbers.h"
 
 namespace kestravoln {
 namespace {
 
-std::string Right(long long value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return std::string(width - std::min(width, digits.size()), ' ') + digits;
-}
+std::string Right(long long value, std::size_t width) { return RightAligned(value, width); }
 
 // A pair line of records m and o (from 1), both numbered `number`, as the
 // report writes it; "行目:" in Shift_JIS.
@@ -81,6 +79,35 @@ TEST(Duplicates, EachPairOnTheConsoleThenInTheFile) {
     EXPECT_EQ(log[8 + 2 * k].bytes, pairs[k]);
     EXPECT_EQ(log[9 + 2 * k].bytes, pairs[k]);
   }
+}
+
+// The pair line with numbers at the edges of its field of 7 and beyond:
+// one that fits keeps its 7 positions, a wider one takes the columns it
+// needs and the line grows by them; positions and scores keep their fields.
+TEST(Duplicates, NumbersAtTheEdgesOfTheirField) {
+  std::vector<MarkRecord> records;
+  for (const std::int32_t number : kEdgeNumbers) {
+    records.push_back({number, 6.3f});
+    records.push_back({number, 7.0f});
+  }
+  const Marks marks(records);
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log), file("file", &log);
+  ReportDuplicates(*marks.table, *marks.index, console, file);
+  const std::size_t pairs = std::size(kEdgeNumbers);
+  ASSERT_EQ(log.size(), 8 + 2 * pairs + 4) << Describe(log);
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const int m = static_cast<int>(2 * k + 1);
+    const std::string line = PairLine(m, kEdgeNumbers[k], "    6.300", m + 1, "    7.000");
+    EXPECT_EQ(log[8 + 2 * k].bytes, line);
+    EXPECT_EQ(log[9 + 2 * k].bytes, line);
+  }
+  // 2024001 fits; 10000000 is one column wider on each side.
+  const std::string at = " \x8d\x73\x96\xda:";
+  EXPECT_EQ(PairLine(25, 2024001, "    6.300", 26, "    7.000"),
+            "      25" + at + "2024001    6.300   <- - ->      26" + at + "2024001    7.000");
+  EXPECT_EQ(PairLine(13, 10000000, "    6.300", 14, "    7.000"),
+            "      13" + at + "10000000    6.300   <- - ->      14" + at + "10000000    7.000");
 }
 
 TEST(Duplicates, NoPairNoOutput) {

@@ -27,15 +27,16 @@ std::string_view ComposeRosterRow(const RosterEntry& entry) {
   constinit static NameField row;
   const InMemoryTarget target{&row, kNameFieldLength};
   const float x = entry.score;
+  const IdentityNumber number{entry.number};
   std::size_t length;
   if (x >= 100.0f) {
-    length = WriteLayout(target, wide, {entry.number, x});
+    length = WriteLayout(target, wide, {number, x});
   } else if (x >= 10.0f) {
-    length = WriteLayout(target, middle, {entry.number, x});
+    length = WriteLayout(target, middle, {number, x});
   } else if (x >= 0.0f) {
-    length = WriteLayout(target, narrow, {entry.number, x});
+    length = WriteLayout(target, narrow, {number, x});
   } else {
-    length = WriteLayout(target, absent, {entry.number});
+    length = WriteLayout(target, absent, {number});
   }
   return row.view().substr(0, length);
 }

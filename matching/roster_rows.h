@@ -10,11 +10,11 @@
 
 namespace kestravoln {
 
-// The row of `entry`: the number in 5 positions, a comma, and the score
-// with three decimals in a field just wide enough for 3, 2 or 1 digits
-// before the point (a score of 100 or more, 10 or more, 0 or more), or K for
-// any other score, NaN and kAbsentScore among them. The bytes stay valid
-// until the next call.
+// The row of `entry`: the number in 5 positions (a wider one in as many as
+// it needs, with no blanks), a comma, and the score with three decimals in
+// a field just wide enough for 3, 2 or 1 digits before the point (a score
+// of 100 or more, 10 or more, 0 or more), or K for any other score, NaN and
+// kAbsentScore among them. The bytes stay valid until the next call.
 std::string_view ComposeRosterRow(const RosterEntry& entry);
 
 // Writes the second separator and the row of every roster entry to

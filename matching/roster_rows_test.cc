@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "layout/recording_sink.h"
+#include "matching/edge_numbers.h"
 
 namespace kestravoln {
 namespace {
@@ -47,10 +48,32 @@ TEST(RosterRow, ScoreDecidesTheRow) {
   }
 }
 
-TEST(RosterRow, NumberTakesFivePositions) {
+TEST(RosterRow, NumberTakesFivePositionsOrAsManyAsItNeeds) {
   EXPECT_EQ(ComposeRosterRow({123, 55.5f}), "  123,55.500");
   EXPECT_EQ(ComposeRosterRow({-999, kAbsentScore}), " -999,K");
-  EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "*****,1.000");
+  EXPECT_EQ(ComposeRosterRow({123456, 1.0f}), "123456,1.000");
+}
+
+// Each of the four rows with numbers at the edges of its field of 5 and
+// beyond: one that fits keeps its 5 positions, a wider one takes the
+// columns it needs and the row grows by them, with no blanks.
+TEST(RosterRow, NumbersAtTheEdgesOfTheirField) {
+  for (const std::int32_t number : kEdgeNumbers) {
+    const std::string shown = RightAligned(number, 5);
+    EXPECT_EQ(ComposeRosterRow({number, 204.0f}), shown + ",204.000");
+    EXPECT_EQ(ComposeRosterRow({number, 11.9f}), shown + ",11.900");
+    EXPECT_EQ(ComposeRosterRow({number, 6.3f}), shown + ",6.300");
+    EXPECT_EQ(ComposeRosterRow({number, kAbsentScore}), shown + ",K");
+    // A score too wide for its field keeps its asterisks beside it.
+    EXPECT_EQ(ComposeRosterRow({number, 1000.0f}), shown + ",*******");
+  }
+  EXPECT_EQ(ComposeRosterRow({99999, 98.0f}), "99999,98.000");
+  EXPECT_EQ(ComposeRosterRow({100000, 98.0f}), "100000,98.000");
+  EXPECT_EQ(ComposeRosterRow({-9999, kAbsentScore}), "-9999,K");
+  EXPECT_EQ(ComposeRosterRow({-10000, kAbsentScore}), "-10000,K");
+  EXPECT_EQ(ComposeRosterRow({2024001, 98.0f}), "2024001,98.000");
+  EXPECT_EQ(ComposeRosterRow({2147483647, 100.0f}), "2147483647,100.000");
+  EXPECT_EQ(ComposeRosterRow({-2147483647 - 1, 0.5f}), "-2147483648,0.500");
 }
 
 TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
@@ -69,6 +92,23 @@ TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
   log.clear();
   WriteRosterRows(*roster, file);
   EXPECT_EQ(Describe(log), "file: \nfile: " + std::string(40, '=') + "\n");
+}
+
+TEST(RosterRows, AClassOfSevenDigitNumbers) {
+  auto roster = std::make_unique<RosterTable>();
+  const RosterEntry entries[] = {{2024001, 98.0f}, {2024002, kAbsentScore}, {2024003, 7.5f},
+                                 {2024004, 100.0f}, {14806, 6.3f}};
+  for (const RosterEntry& entry : entries) roster->slots[roster->count++] = entry;
+  std::vector<RecordedLine> log;
+  RecordingSink file("file", &log);
+  WriteRosterRows(*roster, file);
+  EXPECT_EQ(Describe(log), "file: \n"
+                           "file: " + std::string(40, '=') + "\n"
+                           "file: 2024001,98.000\n"
+                           "file: 2024002,K\n"
+                           "file: 2024003,7.500\n"
+                           "file: 2024004,100.000\n"
+                           "file: 14806,6.300\n");
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ void ReportUnmatchedMarks(const MarkTable& marks, RecordSink& console, RecordSin
   WriteLayout(console, title);
   for (const MarkRecord& record : records) {
     if (!above_zero(record)) continue;
-    WriteLayout(result, file_line, {record.number, record.score});
-    WriteLayout(console, console_line, {record.number, record.score});
+    const IdentityNumber number{record.number};
+    WriteLayout(result, file_line, {number, record.score});
+    WriteLayout(console, console_line, {number, record.score});
   }
 }
 

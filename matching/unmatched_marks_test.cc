@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "layout/layout.h"
 #include "layout/recording_sink.h"
+#include "matching/edge_numbers.h"
+#include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
@@ -35,6 +38,40 @@ TEST(UnmatchedMarks, NumbersAboveZeroInTheFileThenOnTheConsole) {
             "console:   14809,   3.5\n"
             "file: 14810,204.000\n"
             "console:   14810, 204.0\n");
+}
+
+// The numbers at the edges of the lists' field of 5 and beyond: one that
+// fits keeps its 5 positions, a wider one takes the columns it needs; the
+// score keeps its field.
+TEST(UnmatchedMarks, NumbersAtTheEdgesOfTheirField) {
+  std::vector<MarkRecord> records;
+  for (const std::int32_t number : kEdgeNumbers) records.push_back({number, 77.0f});
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log), file("file", &log);
+  ReportUnmatchedMarks(*Table(records), console, file);
+  std::string expected;
+  for (const std::int32_t number : kEdgeNumbers) {
+    if (number <= 0) continue;  // never listed
+    expected += "file: " + RightAligned(number, 5) + ", 77.000\n";
+    expected += "console:   " + RightAligned(number, 5) + ",  77.0\n";
+  }
+  ASSERT_GE(log.size(), 4u);
+  log.erase(log.begin(), log.begin() + 4);  // the title in each
+  EXPECT_EQ(Describe(log), expected);
+  EXPECT_NE(expected.find("file: 2024001, 77.000\n"), std::string::npos);
+  EXPECT_NE(expected.find("console:   2024001,  77.0\n"), std::string::npos);
+
+  // The lines' layouts with the negative numbers too, which the list never
+  // holds.
+  const Layout file_line(texts::kUnmatchedFileLine);
+  const Layout console_line(texts::kUnmatchedConsoleLine);
+  for (const std::int32_t number : kEdgeNumbers) {
+    log.clear();
+    WriteLayout(file, file_line, {IdentityNumber{number}, 3.5f});
+    WriteLayout(console, console_line, {IdentityNumber{number}, 3.5f});
+    EXPECT_EQ(Describe(log), "file: " + RightAligned(number, 5) + ",  3.500\n"
+                             "console:   " + RightAligned(number, 5) + ",   3.5\n");
+  }
 }
 
 TEST(UnmatchedMarks, NothingWhenNoNumberIsAboveZero) {

@@ -133,6 +133,16 @@ const std::map<std::string, Scenario>& Scenarios() {
         .files = {{"data.txt", Lines({"14801,78", "14802,1000", "14803,100", "14804,52"})},
                   {"meibo.txt", kFourStudents}},
         .typed = {"data.txt", "", ""}};
+    // A class of seven-digit student numbers, one without a sheet.
+    s["seven-digits"] = {
+        .files = {{"data.txt", Lines({"2024001,78", "2024002,65.5", "2024003,100"})},
+                  {"meibo.txt", Lines({"2024001", "2024002", "2024003", "2024004"})}},
+        .typed = {"data.txt", "", ""}};
+    // Numbers written with leading zeros, in one file and not in the other.
+    s["leading-zeros"] = {
+        .files = {{"data.txt", Lines({"00101,78", "102,65.5"})},
+                  {"meibo.txt", Lines({"00101", "00102", "00103"})}},
+        .typed = {"data.txt", "", ""}};
     s["empty-score"] = {
         .files = {{"data.txt", Lines({"14801,78", "14802,", "14803,100", "14804,52"})},
                   {"meibo.txt", kFourStudents}},

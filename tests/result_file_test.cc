@@ -155,7 +155,7 @@ TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
       {"a record over blank lines", "24116\r\n\r\n\r\n57\r\n", "24116\r\n",
        ScoreFromALaterLine(1, "24116", 4) + MarkCount(1), "24116,57.000\r\n"},
       {"a score on the next line", "-14806,\r\n6.30\r\n", "-14806\r\n",
-       ScoreFromALaterLine(1, "-14806", 2) + MarkCount(1), "*****,6.300\r\n"},
+       ScoreFromALaterLine(1, "-14806", 2) + MarkCount(1), "-14806,6.300\r\n"},
       {"two of them, then an unreadable line",
        "24116\r\n57\r\n,80\r\n24118,x\r\n",
        "24116\r\n",
@@ -308,7 +308,7 @@ TEST(Rows, MatchingTakesRecordsInFileOrder) {
       {"a negative score is used all the same", "14806,-2\n", "14806\n", "14806,K\r\n",
        ""},
       {"short and long roster numbers", "123,55.5\n123456,1\n", "123\n123456\n",
-       "  123,55.500\r\n*****,1.000\r\n", ""},
+       "  123,55.500\r\n123456,1.000\r\n", ""},
       {"a roster number twice, one record", "7,1\n", "7\n7\n",
        "    7,1.000\r\n    7,K\r\n", ""},
       {"a roster number twice, two records", "7,1\n7,2\n", "7\n7\n",
@@ -480,6 +480,86 @@ TEST(Duplicates, ElevenRecordsOfOneNumberGiveFiftyFivePairs) {
   for (const std::string& line : lines) all += line;
   EXPECT_NE(o.console.find(ConsoleBlock(55, all)), std::string::npos);
   EXPECT_NE(o.file.find(FileBlock(55, all)), std::string::npos);
+}
+
+// --- Numbers wider than their fields ----------------------------------------
+
+// Classes whose student numbers have more digits than the fields of 5
+// (rows, lists) and 7 (pair lines): each number is written with the
+// columns it needs, so that it stays readable; a number that fits keeps
+// its field. The whole console and the whole file after its header, byte
+// for byte.
+TEST(WideNumbers, AClassOfSixOrSevenDigitNumbersByteForByte) {
+  const struct {
+    const char* what;
+    std::string data;
+    std::string roster;
+    std::string console;  // after the roster count, up to the closing text
+    std::string file;     // after the header
+  } cases[] = {
+      {"seven digits: matching, a duplicate, the list",
+       "2024001,98\r\n2024002,77.5\r\n2024003,65\r\n2024001,88\r\n2024099,77\r\n"
+       "2024005,100\r\n",
+       "2024001\r\n2024002\r\n2024003\r\n2024004\r\n2024005\r\n",
+       ConsoleBlock(1, "       1 行目:2024001   98.000   <- - ->       4 行目:2024001   88.000\r\n") +
+           "\r\n名簿になっかた番号\r\n"
+           "  2024001,  88.0\r\n"
+           "  2024099,  77.0\r\n",
+       FileBlock(1, "       1 行目:2024001   98.000   <- - ->       4 行目:2024001   88.000\r\n") +
+           RowsRule() +
+           "2024001,98.000\r\n"
+           "2024002,77.500\r\n"
+           "2024003,65.000\r\n"
+           "2024004,K\r\n"
+           "2024005,100.000\r\n"
+           "\r\n名簿になっかた番号\r\n"
+           "2024001, 88.000\r\n"
+           "2024099, 77.000\r\n"},
+      {"six digits beside five: only the wider numbers grow",
+       "241001,8.5\r\n14806,6.3\r\n241003,12\r\n99999,1\r\n100000,2\r\n",
+       "241001\r\n14806\r\n241003\r\n99999\r\n",
+       "\r\n名簿になっかた番号\r\n"
+       "  100000,   2.0\r\n",
+       RowsRule() +
+           "241001,8.500\r\n"
+           "14806,6.300\r\n"
+           "241003,12.000\r\n"
+           "99999,1.000\r\n"
+           "\r\n名簿になっかた番号\r\n"
+           "100000,  2.000\r\n"},
+      {"eight and ten digits in the pair lines",
+       "20240001,50\r\n2147483647,60\r\n20240001,70\r\n2147483647,80\r\n",
+       "20240001\r\n2147483647\r\n",
+       ConsoleBlock(2,
+                    "       1 行目:20240001   50.000   <- - ->       3 行目:20240001   70.000\r\n"
+                    "       2 行目:2147483647   60.000   <- - ->       4 行目:2147483647   80.000\r\n") +
+           "\r\n名簿になっかた番号\r\n"
+           "  20240001,  70.0\r\n"
+           "  2147483647,  80.0\r\n",
+       FileBlock(2,
+                 "       1 行目:20240001   50.000   <- - ->       3 行目:20240001   70.000\r\n"
+                 "       2 行目:2147483647   60.000   <- - ->       4 行目:2147483647   80.000\r\n") +
+           RowsRule() +
+           "20240001,50.000\r\n"
+           "2147483647,60.000\r\n"
+           "\r\n名簿になっかた番号\r\n"
+           "20240001, 70.000\r\n"
+           "2147483647, 80.000\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(c.data, c.roster);
+    const int marks = static_cast<int>(std::count(c.data.begin(), c.data.end(), '\n'));
+    const int roster = static_cast<int>(std::count(c.roster.begin(), c.roster.end(), '\n'));
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_EQ(o.console, Opening() + MarkCount(marks) + Announcement("data.MATCH.csv") +
+                             RosterPrompt() + RosterCount(roster) + c.console + Closing());
+    EXPECT_EQ(o.AfterHeader(), c.file);
+    // No asterisks anywhere: every score fits its field.
+    EXPECT_EQ(o.file.find('*'), std::string::npos);
+    EXPECT_EQ(o.console.find('*'), std::string::npos);
+  }
 }
 
 }  // namespace

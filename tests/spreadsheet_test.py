@@ -15,6 +15,11 @@ Japanese messages, and the guide is checked to name them.
 Data files saved by Calc as books (.xlsx, .ods, .xls) and as Unicode text
 are given to the program, which names their kind at the first record.
 
+A class with seven-digit student numbers is imported the same way: every
+number lands whole, as a number, in column A, and numbers written with
+leading zeros (00101) come as the program writes them and Calc opens them,
+without (101).
+
 What the guide says of data files written in full-width digits is checked
 too: Calc's ASC function turns such a file, imported as the guide says, into
 half-width digits, and the menu path, the dialogs' labels and the buttons
@@ -365,6 +370,62 @@ def check_saved_books(profile, work, program):
                 kind + SAVE_AS_CSV + "\r\n")
         check(want in console, "the run on %s names its kind: %r" % (name, console[-600:]))
 
+def check_wide_numbers(profile, work, program):
+    """A class with seven-digit student numbers (a duplicate, a number
+    without a sheet, numbers not on the roster), and numbers written with
+    leading zeros: the result file opened as the guide says, every number
+    whole, as a number, in column A."""
+    folder = os.path.join(work, "seven")
+    os.mkdir(folder)
+    data = ("2024001,98\r\n2024002,77.5\r\n2024003,65\r\n2024001,88\r\n2024099,77\r\n"
+            "2024005,100\r\n00101,55\r\n")
+    roster = "2024001\r\n2024002\r\n2024003\r\n2024004\r\n2024005\r\n00101\r\n"
+    for name, text in (("data.txt", data), ("meibo.txt", roster)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(text.encode("ascii"))
+    run = subprocess.run([program], cwd=folder, input=b"data.txt\n\n\n",
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    check(run.returncode == 0, "the seven-digit class's run ends with status 0")
+    with open(os.path.join(folder, "data.MATCH.csv"), "rb") as f:
+        lines = f.read().decode("cp932").split("\r\n")[:-1]
+    rows = lines[lines.index("=" * 40, 4) + 1:]
+    whole = rows == ["2024001,98.000", "2024002,77.500", "2024003,65.000", "2024004,K",
+                     "2024005,100.000", "  101,55.000", "", "名簿になっかた番号",
+                     "2024001, 88.000", "2024099, 77.000"]
+    check(whole, "the seven-digit class's rows and list hold every number whole: %r" % rows)
+    if not whole:
+        return
+    _, sheet = import_csv(profile, folder, "data.MATCH.csv", IMPORT, "imported")
+    if sheet is None:
+        return
+    check(len(sheet) == len(lines),
+          "seven digits: one row per line of the file: %d rows, %d lines"
+          % (len(sheet), len(lines)))
+    for number, line in enumerate(lines, 1):
+        cells = sheet[number - 1] if number <= len(sheet) else []
+        check(actual_cells(cells) == expected_cells(line),
+              "seven digits: line %d %r should land as %r, lands as %r"
+              % (number, line, expected_cells(line), actual_cells(cells)))
+    first = len(lines) - len(rows)
+    landed = [actual_cells(cells) for cells in sheet[first:]]
+    check(landed == [[("float", 2024001), ("float", 98)], [("float", 2024002), ("float", 77.5)],
+                     [("float", 2024003), ("float", 65)], [("float", 2024004), ("string", "K")],
+                     [("float", 2024005), ("float", 100)], [("float", 101), ("float", 55)],
+                     [], [("string", "名簿になっかた番号")],
+                     [("float", 2024001), ("float", 88)], [("float", 2024099), ("float", 77)]],
+          "seven digits: each number in A as a number, each score in B: %r" % landed)
+    check([c.shown for c in sheet[first]] == ["2024001", "98"],
+          "seven digits: A shows 2024001, B 98: %r" % sheet[first])
+    check(all("*" not in c.shown for cells in sheet for c in cells),
+          "seven digits: no asterisks in any cell")
+    # Calc, too, drops the leading zeros of a number: the roster as Calc
+    # opens it, saved as CSV.
+    shutil.copy(os.path.join(folder, "meibo.txt"), os.path.join(folder, "meibo.csv"))
+    _, opened = import_csv(profile, folder, "meibo.csv", IMPORT, "roster")
+    if opened is not None:
+        check(actual_cells(opened[5]) == [("float", 101)] and opened[5][0].shown == "101",
+              "Calc opens the roster's 00101 as the number 101: %r" % opened[5:6])
+
 
 def registry_text(path):
     with open(path, encoding="utf-8") as f:
@@ -501,6 +562,7 @@ def main():
 
         check_asc(profile, work)
         check_saved_books(profile, work, program)
+        check_wide_numbers(profile, work, program)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

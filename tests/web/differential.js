@@ -99,6 +99,11 @@ const cases = [
     'd.txt': '1,0.0005\n2,99.9995\n3,-0.5\n4,1e39\n5,1.5e-45\n6,123456789\n7,-2147483648\n' +
              '8,2147483648\n9,65.125\n10,65.375\n11,nan\n12,3*7\n13,.5e1\n',
     'meibo.txt': numbers(14, 1) }, 'd.txt\n\n\n'],
+  ['numbers wider than their fields', {
+    'd.txt': '2024001,98\r\n2024002,77.5\r\n2024001,88\r\n2024099,77\r\n' +
+             '-2147483648,1\r\n-2147483648,2\r\n2147483647,3\r\n00101,4\r\n',
+    'meibo.txt': '2024001\r\n2024002\r\n2024003\r\n-2147483648\r\n-10000\r\n101\r\n' },
+   'd.txt\n\n\n'],
   ['Japanese names', { [sjisName('２年１組データ.txt')]: sjis('14801,78\r\n'),
                        [sjisName('名簿.txt')]: '14801\r\n' },
    Buffer.concat([sjis('２年１組データ.txt\r\n名簿.txt\r\n\r\n')])],
