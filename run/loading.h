@@ -23,9 +23,9 @@ enum class Loaded {
 // The texts (the count, an unreadable record, the overflow) go to `console`,
 // and so does a line for each record that holds no number and each mark
 // record whose values did not all stand on the line where it began.
-Loaded LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console);
+Loaded LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console);
 // Loads the roster table from the file named in `name`; sets roster.count.
-Loaded LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console);
+Loaded LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console);
 
 }  // namespace kestravoln
 
