@@ -89,12 +89,12 @@ bool HoldsFullWidthDot(std::string_view name, bool utf8);
 std::optional<std::string> DroppedName(std::string_view typed, NameRules rules);
 
 // The name that a prompt's answer gives: `line` is the typed line whole,
-// `field` what the name field took of it (its first 80 bytes). The name as
-// typed when `exists` says a file or folder has it: first the whole line,
-// then, of a longer line, the field, as ever; else the name its dragged
-// form stands for when that exists; else the field as typed, for the
-// reports to show. On Windows, a pair of `"` around the line is taken off
-// first (no name holds `"`), and then the name inside stands for the line.
+// `field` what the name field took of it (its first 80 bytes). The line as
+// typed when `exists` says a file or folder has that name; else the name
+// its dragged form stands for when that exists; else the field as typed, as
+// ever (of a longer line, its first 80 bytes): the file then opened, or the
+// name the report shows. On Windows, a pair of `"` around the line is taken
+// off first (no name holds `"`), and the name inside stands for the line.
 // Trailing blanks are never part of a name.
 template <typename Exists>
 std::string GivenName(std::string_view line, std::string_view field, NameRules rules,
@@ -112,10 +112,8 @@ std::string GivenName(std::string_view line, std::string_view field, NameRules r
     }
   }
   if (exists(typed)) return std::string(typed);
-  const std::string_view cut = TrimTrailingBlanks(field);
-  if (cut.size() < typed.size() && exists(cut)) return std::string(cut);
   if (auto dropped = DroppedName(typed, rules); dropped && exists(*dropped)) return *dropped;
-  return std::string(cut);
+  return std::string(TrimTrailingBlanks(field));
 }
 
 // GivenName of the last line read, the files of the system asked.
