@@ -331,7 +331,7 @@ bool Record(ByteInput& input, const ReadItem* items, std::span<ItemSource> sourc
   const char* const next = Scan<GivenKinds<kItems>>(ahead.data(), ahead.data() + ahead.size(),
                                                     items, integers, reals);
   if (next == nullptr) return false;
-  const std::int64_t line = input.line_feeds() + 1;
+  const std::int64_t line = input.line_ends() + 1;
   for (std::size_t i = 0; i < kItems; ++i) {
     if (items[i].kind == ReadItem::kInteger) {
       *items[i].integer = integers[i];
@@ -441,8 +441,8 @@ class FreeFormRead {
   ReadOutcome EndOfRead();
 
   // Takes the first character of a value and notes its line. That character
-  // is no LF (an LF there makes the value null), so it stands on the line
-  // after the LFs taken so far.
+  // is no line end (a line end there makes the value null), so it stands on
+  // the line after the line ends taken so far.
   int TakeValueStart() {
     const int ch = Take();
     value_line_ = Line();
@@ -479,8 +479,8 @@ class FreeFormRead {
   }
 
   // The line of the character taken last, or of the one put back; neither
-  // may be an LF, which counts on the line it ends.
-  std::int64_t Line() const { return input_.line_feeds() + 1; }
+  // may be a line end, which counts on the line it ends.
+  std::int64_t Line() const { return input_.line_ends() + 1; }
 
   ByteInput& input_;
   // Whether ScanReal tries the short path for plain reals.
@@ -527,13 +527,12 @@ void FreeFormRead::SeparatorStep() {
       input_complete_ = true;
       slash_line_ = Line();
       return;
-    case '\r': {
-      // CR LF is a line end. After a lone CR the next character goes back,
-      // and the line-end flag follows it.
-      const int next = Take();
-      if (next != '\n' && next != kEof) PutBack(next);
+    case '\r':
+      // A CR ends the line, with the LF behind it if there is one; the
+      // character after a lone CR stays in the input for the next take, so
+      // that a read that ends here does not lose it.
+      if (input_.Peek() == '\n') Take();
       return;
-    }
     default:
       PutBack(ch);
   }
@@ -588,11 +587,17 @@ FreeFormRead::Reach FreeFormRead::ReachLaterValue() {
 }
 
 ReadOutcome FreeFormRead::EndOfRead() {
-  if (line_end_) return kReadOk;
+  if (line_end_) {
+    // A line end left in the look-ahead is dropped with the read; the LF of
+    // a CR LF goes with its CR, so that the next read begins on the next
+    // line as it does behind an LF.
+    if (look_ahead_ == '\r' && input_.Peek() == '\n') input_.Next();
+    return kReadOk;
+  }
   // A look-ahead left now is no line end; it is dropped with the rest of
   // the line.
   look_ahead_ = kNoLookAhead;
-  return input_.SkipPastLineFeed() ? kReadOk : kReadEnd;
+  return input_.SkipPastLineEnd() ? kReadOk : kReadEnd;
 }
 
 // The step after the asterisk of a repeat count `count`, for integers and

@@ -5,7 +5,8 @@
 // What a read takes, byte by byte as the file holds them (no line end is
 // translated, no byte marks the end of the file):
 //
-//   Separators   blank (space, tab), line end (LF, CR LF), comma, semicolon
+//   Separators   blank (space, tab), line end (LF, CR LF, or a CR alone, as
+//                files saved with CR line ends have them), comma, semicolon
 //                and slash. Blanks around a separator belong to it, and
 //                blanks alone separate too. A semicolon is a comma, except
 //                directly after a line end, where it is not passed over
@@ -44,24 +45,23 @@
 //   Records      a read takes as many values as it has items and runs on
 //                over line ends, empty lines and blank lines while it needs
 //                more; after its last value it passes over the rest of that
-//                line up to and including its LF, so the next read starts
-//                on the next line. A lone CR separates values but does not
-//                end a line there: the rest is passed up to the next LF.
+//                line up to and including its line end, so the next read
+//                starts on the next line.
 //   Outcomes     kReadOk; kReadEnd when the end of the file comes before the
 //                first value, where a value is still needed, inside an
-//                unfinished value, or before the LF of a last line that has
-//                more after its last value (a final line of values with no
-//                line end is read ok); kReadError for anything else that
+//                unfinished value, or before the line end of a last line
+//                that has more after its last value (a final line of values
+//                with no line end is read ok); kReadError for anything else that
 //                does not fit, the offending value ending the read at once
 //                with the items after it untouched.
 //   Error line   the line on which the value that could not be read
-//                begins, counted from 1 by the LF bytes taken before its
+//                begins, counted from 1 by the line ends taken before its
 //                first character. A repeated value of the wrong kind counts
 //                on the line of the value that was repeated.
 //   Sources      where each item of a read that ended ok found its value:
 //                the line on which the value begins, or, for a null value,
-//                the line of the comma, semicolon, slash, lone CR or repeat
-//                count that made it null; a repeated value or null counts
+//                the line of the comma, semicolon, slash or repeat count
+//                that made it null; a repeated value or null counts
 //                on the line of its repeat count.
 #ifndef KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
 #define KESTRAVOLN_FREEFORM_FREE_FORM_READER_H_
@@ -93,8 +93,8 @@ struct ReadItem {
   float* real;
 };
 
-// Where one item of a read found its value: the line, counted from 1 by LF
-// bytes, and whether the value was null.
+// Where one item of a read found its value: the line, counted from 1 by
+// line ends, and whether the value was null.
 struct ItemSource {
   std::int64_t line = 0;
   bool null = false;
@@ -103,10 +103,13 @@ struct ItemSource {
 // Performs one free-form read from `input` into `items`. A null `input`
 // stands for a stream connected for writing only: the outcome is kReadError
 // before any byte is taken. On kReadError, `*error_line` (when not null)
-// receives the line, counted from 1 by LF bytes, on which the value that
+// receives the line, counted from 1 by line ends, on which the value that
 // could not be read begins (1 for a null `input`). On kReadOk, `sources`,
 // when not empty, receives the source of each item, in the items' order;
-// it must be as long as `items`.
+// it must be as long as `items`. On kReadEnd it receives the sources of the
+// items the read reached before the end of the file (every item when the
+// end came behind the last value, while the rest of the line was passed
+// over); those of the others are left as they were.
 ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
                          std::int64_t* error_line = nullptr,
                          std::span<ItemSource> sources = {});

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -216,9 +217,10 @@ TEST(FreeFormReaderTest, WorkedExamples) {
       {"14806\r\n,6.30\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
       {"14806,\r\n,6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
       {"14806 6.30 7 8\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
-      // The CR after the null is still put back when the read ends, and is
-      // lost with it; the LF left is then passed as a line end.
-      {"14806,,\r\nX", kMark, kReadOk, {Int(14806), kKept}, "\nX"},
+      // The line end after the null is still put back when the read ends,
+      // and is dropped with it, a CR LF whole.
+      {"14806,,\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806,,\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
       {",6.30\r\nX", kMark, kReadOk, {kKept, k630}, "X"},
       {"14806/6.30\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
       {"14806\r\n", kMark, kReadEnd, {kAny, kAny}},
@@ -270,15 +272,22 @@ TEST(FreeFormReaderTest, RecordsAndFiles) {
       {"/ 1 2\nX", kMark, kReadOk, {kKept, kKept}, "X"},
       {"14806\r\n\r\n/ 5\r\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
       {"1,/,3\nX", "iii", kReadOk, {Int(1), kKept, kKept}, "X"},
-      // A lone CR: a separator of its own, but no line end.
+      // A lone CR ends a line as an LF does, and what follows it is left
+      // for the next read.
       {"14806\r6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
-      {"14806\r,6.30\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
-      {"\r14806,6.30\nX", kMark, kReadOk, {kKept, Real(14806.0f)}, "X"},
+      {"14806\r,6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806,\r,6.30\nX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"\r14806,6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
       {"14806,\r\r6.30\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
-      {"1,2\r3,4\r5,6\r", kMark, kReadEnd, {kAny, kAny}},
-      {"1 2\r3\nX", kRoster, kReadOk, {Int(1)}, "X"},
+      {"1,2\r3,4\r5,6\r", kMark, kReadOk, {Int(1), Real(2.0f)}, "3,4\r5,6\r"},
+      {"1 2\r3\nX", kRoster, kReadOk, {Int(1)}, "3\nX"},
       {"1\r", kRoster, kReadOk, {Int(1)}, ""},
-      {"1\r\r\nX", kRoster, kReadOk, {Int(1)}, "\nX"},
+      {"1\rX", kRoster, kReadOk, {Int(1)}, "X"},
+      {"1\r\r\nX", kRoster, kReadOk, {Int(1)}, "\r\nX"},
+      {"14806,,\rX", kMark, kReadOk, {Int(14806), kKept}, "X"},
+      {"14806 6.30 7\rX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806 6.30 7\r\nX", kMark, kReadOk, {Int(14806), k630}, "X"},
+      {"14806 6.30 7\r", kMark, kReadOk, {Int(14806), k630}, ""},
   });
 }
 
@@ -575,7 +584,8 @@ TEST(FreeFormReaderTest, SourcesNameTheLineOfEachValueOrNull) {
       {"2*\n24105,1*,93\n24106,,\n", kMark,
        {{"1n", "1n"}, {"2", "2n"}, {"3", "3n"}}},
       {"\n\n24117,5\n,80\n", kMark, {{"3", "3"}, {"4n", "4"}}},
-      {"\r5,6\n", kMark, {{"1n", "1"}}},                   // a lone CR first
+      {"\r5,6\n", kMark, {{"2", "2"}}},                    // a lone CR: an empty line
+      {"24116,\r57\r24117\r\r60\r", kMark, {{"1", "2"}, {"3", "5"}}},
       {"1,2*7\n", "iii", {{"1", "1", "1"}}},
       {"14806\n,\n;\n14807 x\n", kRoster, {{"1"}, {"2n"}, {"3n"}, {"4"}}},
   };
@@ -738,7 +748,7 @@ TEST(FreeFormReaderTest, PlainRealsAsTheGeneralScannerReadsThem) {
 
 // Every read of `input`, record after record with the items `kinds`, by
 // ReadFreeForm or by the general path alone, as text: outcome, error line,
-// values as bits, sources and the line feeds taken after each read, then
+// values as bits, sources and the line ends taken after each read, then
 // the bytes left.
 std::string ReadAllRecords(const std::string& input, std::string_view kinds,
                            std::size_t block_size, bool general) {
@@ -760,7 +770,7 @@ std::string ReadAllRecords(const std::string& input, std::string_view kinds,
     if (outcome == kReadOk) {
       for (const ItemSource& s : sources) log += " " + Shown(s);
     }
-    log += " lf " + std::to_string(source.input()->line_feeds()) + "\n";
+    log += " lines " + std::to_string(source.input()->line_ends()) + "\n";
     if (outcome != kReadOk) break;
   }
   return log + "rest " + Printable(source.Rest());
@@ -890,7 +900,7 @@ std::string LoadTable(const std::string& file, std::string_view kinds, std::size
   }
   log += "read " + std::to_string(read) + " outcome " + std::to_string(outcome);
   if (outcome == kReadError) log += " line " + std::to_string(error_line);
-  log += " lf " + std::to_string(source.input()->line_feeds()) + "\n";
+  log += " lines " + std::to_string(source.input()->line_ends()) + "\n";
   return log + "rest " + Printable(source.Rest());
 }
 
@@ -921,6 +931,91 @@ TEST(FreeFormReaderTest, PlainRecordsInARowAsReadOneByOne) {
     const std::string log = LoadTable(file, kinds, 4096, true, 40, &calls);
     EXPECT_EQ(calls, 1) << kinds;
     EXPECT_NE(log.find("read 4 "), std::string::npos) << log;
+  }
+}
+
+// `file` with each LF written as the line end `style` gives: "\r\n", "\r",
+// "\n", or "mixed" (CR LF, LF and CR in turn, so that no lone CR stands
+// before an LF).
+std::string WithLineEnds(const std::string& file, std::string_view style) {
+  static constexpr std::string_view kMixed[] = {"\r\n", "\n", "\r"};
+  std::string out;
+  std::size_t ends = 0;
+  for (const char c : file) {
+    if (c != '\n') {
+      out += c;
+    } else if (style == "mixed") {
+      out += kMixed[ends++ % 3];
+    } else {
+      out += style;
+    }
+  }
+  return out;
+}
+
+// A file whose lines end in CR alone, in CR LF or in a mixture reads as its
+// twin with LF line ends: the same records, values, sources and error lines,
+// the same lines counted, by the loading's paths and by the general one,
+// with a CR at the end of a block and the LF behind it in the next. The
+// files hold a lone line end between the values of a record, at the end of
+// a read that passes over the rest of its line, and before the end of the
+// file, with and without a last line end.
+TEST(FreeFormReaderTest, LineEndsOfEveryKindReadAsLineFeeds) {
+  const std::vector<std::string> files = {
+      "24116,57\n24117,60\n24118,68\n",
+      "24116,57\n24117,60\n24118,68",
+      "24116,57 Aoki\n24117,60,Inoue\n\n24118,68, Ueda\n24119,70\n",
+      "24116,\n57\n24117\n\n60\n24118,\n,68\n,\n24119 70\n",
+      "24116,57\n24117,60\n24118,x\n24119,70\n",
+      "\n\n24116 57\n\n24117 6e\n",
+      "24116,57,\n24117,60/\n24118,,\n24119,3*\n24120,1\n",
+      "24116,,\n,57\n24117,60\n",
+  };
+  const std::vector<std::string> rosters = {
+      "24116\n24117 name\n\n24118\n",
+      "24116\n24117\n\n\n24118",
+      "24116\n24117\n24118,x\n",
+  };
+  // What follows the last read, and the line ends counted behind a value
+  // that could not be read: a CR LF counts at its LF, which a read that
+  // stops at the CR leaves.
+  const auto without_rest = [](const std::string& log) {
+    static const std::regex error_lines("(2:.*|outcome 2.*) lines [0-9]+\n");
+    return std::regex_replace(log.substr(0, log.rfind("rest ")), error_lines, "$1\n");
+  };
+  const auto read = [&](const std::string& file, std::string_view kinds, std::size_t block,
+                        bool general) {
+    return without_rest(ReadAllRecords(file, kinds, block, general));
+  };
+  const auto compare = [&](const std::vector<std::string>& twins, std::string_view kinds) {
+    for (const std::string& lf : twins) {
+      for (const std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{2},
+                                      std::size_t{3}, std::size_t{7}}) {
+        for (const bool general : {false, true}) {
+          const std::string want = read(lf, kinds, 0, true);
+          for (const std::string_view style : {"\r", "\r\n", "mixed"}) {
+            const std::string file = WithLineEnds(lf, style);
+            SCOPED_TRACE(Printable(file) + " block " + std::to_string(block) +
+                         (general ? " general" : ""));
+            EXPECT_EQ(read(file, kinds, block, general), want);
+          }
+        }
+      }
+    }
+  };
+  compare(files, kMark);
+  compare(rosters, kRoster);
+  // Loaded in rows as the loading loads them, into the same slots.
+  for (const std::string& lf : files) {
+    int unused = 0;
+    const std::string want = without_rest(LoadTable(lf, kMark, 0, false, 0, &unused));
+    for (const std::string_view style : {"\r", "\r\n", "mixed"}) {
+      for (const std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        const std::string file = WithLineEnds(lf, style);
+        SCOPED_TRACE(Printable(file) + " block " + std::to_string(block));
+        EXPECT_EQ(without_rest(LoadTable(file, kMark, block, true, 40, &unused)), want);
+      }
+    }
   }
 }
 

@@ -60,7 +60,7 @@ struct Outcome {
   ReadOutcome outcome = kReadOk;
   std::vector<std::uint32_t> values;  // every item afterwards, as bits
   std::int64_t position = 0;          // bytes taken from the input
-  std::int64_t line_feeds = 0;        // as the byte input counted them
+  std::int64_t line_ends = 0;        // as the byte input counted them
   std::int64_t error_line = 0;        // for kReadError only
 };
 
@@ -137,8 +137,16 @@ struct Items {
   std::vector<ReadItem> list;
 };
 
-std::int64_t CountLineFeeds(std::string_view bytes, std::int64_t upto) {
-  return std::count(bytes.begin(), bytes.begin() + upto, '\n');
+// The line ends among the first `upto` bytes: each LF, and each CR that no
+// LF follows (in the whole input, at its end too).
+std::int64_t CountLineEnds(std::string_view bytes, std::int64_t upto) {
+  std::int64_t ends = 0;
+  for (std::int64_t i = 0; i < upto; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
+      ++ends;
+  }
+  return ends;
 }
 
 void CheckValues(const Outcome& o, std::string_view kinds, Sentinels sentinels,
@@ -162,15 +170,15 @@ Outcome ReadOnce(std::string_view bytes, std::string_view kinds, Source source,
   o.outcome = ReadFreeForm(&input.get(), items.list, &o.error_line);
   if (o.outcome != kReadError) o.error_line = 0;
   o.values = items.Bits();
-  o.line_feeds = input.get().line_feeds();
+  o.line_ends = input.get().line_ends();
   o.position = input.DrainPosition();
-  if (o.line_feeds != CountLineFeeds(bytes, o.position)) {
-    Fail("the byte input miscounted the line feeds", bytes, kinds);
+  if (o.line_ends != CountLineEnds(bytes, o.position)) {
+    Fail("the byte input miscounted the line ends", bytes, kinds);
   }
   if (o.outcome == kReadOk && o.position == 0) {
     Fail("a read ended ok without taking a byte", bytes, kinds);
   }
-  if (o.outcome == kReadError && (o.error_line < 1 || o.error_line > o.line_feeds + 1)) {
+  if (o.outcome == kReadError && (o.error_line < 1 || o.error_line > o.line_ends + 1)) {
     Fail("the error line lies outside the lines read", bytes, kinds);
   }
   CheckValues(o, kinds, sentinels, bytes);
@@ -179,7 +187,7 @@ Outcome ReadOnce(std::string_view bytes, std::string_view kinds, Source source,
 
 bool SameRead(const Outcome& a, const Outcome& b) {
   return a.outcome == b.outcome && a.position == b.position &&
-         a.line_feeds == b.line_feeds && a.error_line == b.error_line;
+         a.line_ends == b.line_ends && a.error_line == b.error_line;
 }
 
 // The same values, allowing an item left null to keep its own sentinel.
@@ -245,19 +253,19 @@ std::vector<Outcome> Load(std::string_view bytes, std::string_view kinds,
   std::int64_t before = 0;
   for (int i = 0; i < 2000; ++i) {
     Items items(kinds, kFirstSentinels);
-    const std::int64_t lines_before = input.line_feeds();
+    const std::int64_t lines_before = input.line_ends();
     Outcome o;
     o.outcome = ReadFreeForm(&input, items.list, &o.error_line);
     if (o.outcome != kReadError) o.error_line = 0;
     o.values = items.Bits();
-    o.line_feeds = input.line_feeds();
+    o.line_ends = input.line_ends();
     // With one-byte blocks every byte handed out has been taken.
     o.position = block == 1 ? static_cast<std::int64_t>(feed.at) : 0;
     if (block == 1 && o.outcome == kReadOk && o.position <= before) {
       Fail("a read in the middle of a file ended ok without taking a byte", bytes, kinds);
     }
     if (o.outcome == kReadError &&
-        (o.error_line < lines_before + 1 || o.error_line > o.line_feeds + 1)) {
+        (o.error_line < lines_before + 1 || o.error_line > o.line_ends + 1)) {
       Fail("the error line lies outside the lines of its read", bytes, kinds);
     }
     CheckValues(o, kinds, kFirstSentinels, bytes);
@@ -277,7 +285,7 @@ void CheckLoad(std::string_view bytes, std::string_view kinds) {
   for (std::size_t i = 0; i < bytewise.size(); ++i) {
     const Outcome& a = bytewise[i];
     const Outcome& b = blockwise[i];
-    if (a.outcome != b.outcome || a.line_feeds != b.line_feeds ||
+    if (a.outcome != b.outcome || a.line_ends != b.line_ends ||
         a.error_line != b.error_line ||
         (a.outcome == kReadOk && a.values != b.values)) {
       Fail("loading in blocks gave another record", bytes, kinds);
@@ -306,7 +314,7 @@ void CheckShortPaths(std::string_view bytes, std::string_view kinds) {
           &general.get(), general_items.list, &general_line, general_sources);
       bool same = fast_outcome == general_outcome &&
                   fast_items.Bits() == general_items.Bits() &&
-                  fast.get().line_feeds() == general.get().line_feeds() &&
+                  fast.get().line_ends() == general.get().line_ends() &&
                   (fast_outcome != kReadError || fast_line == general_line);
       for (std::size_t j = 0; same && fast_outcome == kReadOk && j < kinds.size(); ++j) {
         same = fast_sources[j].line == general_sources[j].line &&
@@ -332,7 +340,7 @@ struct TableLoad {
   int read = 0;
   ReadOutcome outcome = kReadOk;
   std::int64_t error_line = 0;
-  std::int64_t line_feeds = 0;
+  std::int64_t line_ends = 0;
   std::int64_t position = 0;
 };
 
@@ -367,7 +375,7 @@ TableLoad LoadTable(std::string_view bytes, std::string_view kinds, std::size_t 
     if (load.outcome != kReadOk) break;
     ++load.read;
   }
-  load.line_feeds = input.get().line_feeds();
+  load.line_ends = input.get().line_ends();
   load.position = input.DrainPosition();
   return load;
 }
@@ -377,7 +385,7 @@ void CheckRecordsInARow(std::string_view bytes, std::string_view kinds) {
     const TableLoad rows = LoadTable(bytes, kinds, block, true);
     const TableLoad one_by_one = LoadTable(bytes, kinds, block, false);
     bool same = rows.read == one_by_one.read && rows.outcome == one_by_one.outcome &&
-                rows.line_feeds == one_by_one.line_feeds &&
+                rows.line_ends == one_by_one.line_ends &&
                 rows.position == one_by_one.position &&
                 (rows.outcome != kReadError || rows.error_line == one_by_one.error_line);
     for (std::size_t k = 0; same && k < rows.slots.size(); ++k) {

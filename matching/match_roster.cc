@@ -6,7 +6,8 @@
 
 namespace kestravoln {
 
-void MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) {
+int MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) {
+  int matched = 0;
   for (int m = 0; m < roster.count; ++m) {
     RosterEntry& entry = roster.slots[m];
     entry.score = kAbsentScore;
@@ -16,6 +17,7 @@ void MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) 
       for (int o = 0; o < marks.count; ++o) {
         if (marks.slots[o].number == kUsedMark) {
           entry.score = marks.slots[o].score;
+          ++matched;
           break;
         }
       }
@@ -35,7 +37,9 @@ void MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) 
     MarkRecord& record = marks.slots[*untaken];
     entry.score = record.score;
     record.number = kUsedMark;
+    ++matched;
   }
+  return matched;
 }
 
 }  // namespace kestravoln

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "layout/layout.h"
+#include "run/file_kind.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
@@ -49,6 +50,73 @@ bool ReportDoubtfulRecord(std::span<const ItemSource> sources, std::int32_t numb
   WriteLayout(console, score_from_later_line,
               {LineValue(first.line), shown_number.view(), score_line.view()});
   return true;
+}
+
+bool ReportRecordCutByEnd(std::span<const ItemSource> sources, std::int32_t number,
+                          RecordSink& console) {
+  static const Layout& line_cut = KeptLayout(texts::kRecordCutByEnd);
+  static const Layout& score_cut = KeptLayout(texts::kScoreCutByEnd);
+  const ItemSource& first = sources.front();
+  // A source on line 0 was not reached.
+  if (first.line == 0 || first.null) return false;
+  const bool every_item = sources.back().line != 0;
+  const Digits shown_number(number);
+  WriteLayout(console, every_item ? line_cut : score_cut,
+              {LineValue(first.line), shown_number.view()});
+  return true;
+}
+
+bool ReportIncompleteResult(int named, bool no_number_matched, RecordSink& console) {
+  static const Layout& none_matched = KeptLayout(texts::kNoRosterNumberMatched);
+  static const Layout& summary = KeptLayout(texts::kNamedRecordsSummary);
+  if (no_number_matched) {
+    WriteLayout(console, none_matched);
+    ++named;
+  }
+  if (named == 0) return false;
+  const Digits count(named);
+  WriteLayout(console, summary, {count.view()});
+  return true;
+}
+
+int ReportUnreadableRecord(std::int64_t line, const ByteInput* first_record_input,
+                           RecordSink& console) {
+  static const Layout& unreadable = KeptLayout(texts::kUnreadableRecord);
+  WriteLayout(console, unreadable, {LineValue(line)});
+  if (first_record_input == nullptr) return 1;
+  const FileKind kind = KindOfFile(first_record_input->Beginning());
+  std::string_view kind_text;
+  switch (kind) {
+    case FileKind::kUnknown:
+      return 1;
+    case FileKind::kSpreadsheetBook:
+      kind_text = texts::kFileIsSpreadsheetBook;
+      break;
+    case FileKind::kOldExcelBook:
+      kind_text = texts::kFileIsOldExcelBook;
+      break;
+    case FileKind::kUnicodeText:
+      kind_text = texts::kFileIsUnicodeText;
+      break;
+    case FileKind::kCsvUtf8:
+      kind_text = texts::kFileIsCsvUtf8;
+      break;
+    case FileKind::kHeaderRow:
+      kind_text = texts::kFileHasHeaderRow;
+      break;
+    case FileKind::kQuotedValues:
+      kind_text = texts::kFileHasQuotedValues;
+      break;
+    case FileKind::kFullWidthDigits:
+      kind_text = texts::kFileHasFullWidthDigits;
+      break;
+  }
+  // Each kind's layout is parsed when a file of that kind first comes.
+  static const Layout* kept[static_cast<int>(FileKind::kFullWidthDigits) + 1] = {};
+  const Layout*& layout = kept[static_cast<int>(kind)];
+  if (layout == nullptr) layout = &KeptLayout(kind_text);
+  WriteLayout(console, *layout);
+  return 1;
 }
 
 }  // namespace kestravoln

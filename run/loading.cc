@@ -16,15 +16,15 @@ namespace {
 
 // The loading scheme both files share, into `slots`: the plain records as
 // they come, then one free-form read by `read` into slot i (from 1), which
-// names the record on the console when it is doubtful; the file is open on
-// `unit`. The load ends at the first read that does not end ok: at the end of
-// the file, or at an unreadable record, named and left out with all after it.
+// names a doubtful record or one cut off by the end of the file; the file is
+// open on `unit`. The load ends at the first read that does not end ok: at
+// the end of the file, or at an unreadable record, named (the first with the
+// kind of file) and left out with all after it. Returns the records named.
 template <typename Slot, typename ReadSlot>
-Loaded Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink& console,
-            ReadSlot read) {
+int Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink& console,
+         ReadSlot read) {
   static const Layout& overflow = KeptLayout(texts::kOverflow);
-  static const Layout& unreadable = KeptLayout(texts::kUnreadableRecord);
-  bool doubtful = false;  // a record was named: the result may not be what the table says
+  int named = 0;  // records named: the result may not be what the table says
   ByteInput* const input = InputOf(unit);  // the same until the load ends
   for (int i = 0;;) {
     i += ReadPlainSlots(input, slots, i) + 1;
@@ -33,39 +33,39 @@ Loaded Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordS
       StopRun();
     }
     std::int64_t error_line = 0;
-    const ReadOutcome outcome = read(input, i, &error_line, &doubtful);
+    const ReadOutcome outcome = read(input, i, &error_line, &named);
     if (outcome == kReadOk) continue;
-    if (outcome == kReadError) WriteLayout(console, unreadable, {LineValue(error_line)});
+    if (outcome == kReadError)
+      named += ReportUnreadableRecord(error_line, i == 1 ? input : nullptr, console);
     *count = i - 1;
     WriteLayout(console, count_text, {std::int32_t{*count}});
     CloseStream(unit);
-    if (outcome == kReadError) return Loaded::kToAnUnreadableRecord;
-    return doubtful ? Loaded::kWithDoubtfulRecords : Loaded::kToTheEnd;
+    return named;
   }
 }
 
 }  // namespace
 
-Loaded LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console) {
+int LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console) {
   static const Layout& count_text = KeptLayout(texts::kMarkCount);
   OpenStream(kMarkDataUnit, name, OpenStatus::kOld);
   return Load(kMarkDataUnit, count_text, marks.slots.data(), &marks.count, console,
-              [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {
+              [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
                 MarkRecord& slot = marks.slots[i - 1];
                 const ReadItem items[] = {ReadItem::Integer(&slot.number),
                                           ReadItem::Real(&slot.score)};
-                return ReadNamingDoubtful(input, items, error_line, slot.number, console, doubtful);
+                return ReadNamingDoubtful(input, items, error_line, slot.number, console, named);
               });
 }
 
-Loaded LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console) {
+int LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console) {
   static const Layout& count_text = KeptLayout(texts::kRosterCount);
   OpenStream(kRosterUnit, name, OpenStatus::kOld);
   return Load(kRosterUnit, count_text, roster.slots.data(), &roster.count, console,
-              [&](ByteInput* input, int i, std::int64_t* error_line, bool* doubtful) {
+              [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
                 RosterEntry& slot = roster.slots[i - 1];
                 const ReadItem items[] = {ReadItem::Integer(&slot.number)};
-                return ReadNamingDoubtful(input, items, error_line, slot.number, console, doubtful);
+                return ReadNamingDoubtful(input, items, error_line, slot.number, console, named);
               });
 }
 

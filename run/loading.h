@@ -10,22 +10,17 @@
 
 namespace kestravoln {
 
-// How a load ended.
-enum class Loaded {
-  kToTheEnd,              // every record up to the end of the file
-  kWithDoubtfulRecords,   // every record, some of them named on the console
-                          // as probably not what the file meant
-  kToAnUnreadableRecord,  // that record and those after it were left out
-};
-
 // Loads the mark table from the file named in `name`; sets marks.count. A
 // file of kMaxRecords records or more stops the run with the overflow text.
-// The texts (the count, an unreadable record, the overflow) go to `console`,
-// and so does a line for each record that holds no number and each mark
-// record whose values did not all stand on the line where it began.
-Loaded LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console);
+// The texts (the count, the overflow) go to `console`, and so does a line
+// for each record that the result may not show as the file meant: an
+// unreadable record (then the kind of file, when it is the first record),
+// a record that holds no number, a mark record whose values did not all
+// stand on the line where it began, a last record that the end of the file
+// cut off. Returns how many records it named.
+int LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console);
 // Loads the roster table from the file named in `name`; sets roster.count.
-Loaded LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console);
+int LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console);
 
 }  // namespace kestravoln
 

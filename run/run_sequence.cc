@@ -12,6 +12,7 @@
 #include "matching/roster_rows.h"
 #include "matching/tables.h"
 #include "matching/unmatched_marks.h"
+#include "run/doubtful_records.h"
 #include "run/loading.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
@@ -77,7 +78,7 @@ ExitStatus RunSequence(System& system) {
   const int dot = DotPosition(data_name, rules);
   if (dot == 0) RefuseNameWithoutDot(console, data_name, rules);
 
-  bool incomplete = LoadMarkRecords(data_name, tables.marks, console) != Loaded::kToTheEnd;
+  int named = LoadMarkRecords(data_name, tables.marks, console);  // records named
   const std::string result_name = DeriveResultName(data_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(console, announcement, {std::string_view(result_name)});
@@ -89,15 +90,16 @@ ExitStatus RunSequence(System& system) {
   // mark data is), meibo.txt when it holds no ".".
   const std::string roster_name =
       RosterNameOrDefault(GivenNameOfLastLine(tables.typed_line, tables.file_name));
-  incomplete |= LoadRoster(roster_name, tables.roster, console) != Loaded::kToTheEnd;
+  named += LoadRoster(roster_name, tables.roster, console);
 
   tables.mark_index.Build(tables.marks);
   ReportDuplicates(tables.marks, tables.mark_index, console, result);
-  MatchRoster(tables.marks, tables.mark_index, tables.roster);
+  const int matched = MatchRoster(tables.marks, tables.mark_index, tables.roster);
   WriteRosterRows(tables.roster, result);
   ReportUnmatchedMarks(tables.marks, console, result);
   CloseStream(kResultUnit);
-
+  const bool incomplete = ReportIncompleteResult(
+      named, matched == 0 && tables.marks.count > 0 && tables.roster.count > 0, console);
   WriteLayout(console, closing);
   SkipLine();
   return incomplete ? kExitIncomplete : kExitNormal;

@@ -163,7 +163,7 @@ TEST(TwinRun, ADiskThatFillsAtEveryPoint) {
     EXPECT_EQ(status, kExitRuntimeError);
     // Held in one block, the bytes meet the disk when the file is closed.
     EXPECT_EQ(twin.error,
-              "At line 99 of file run/run_sequence.cc (unit = 2, file = 'data.MATCH.csv')\n"
+              "At line 100 of file run/run_sequence.cc (unit = 2, file = 'data.MATCH.csv')\n"
               "Runtime error: No space left on device\n");
     // The run stopped there: the closing text never came.
     EXPECT_TRUE(whole.output.starts_with(twin.output));

@@ -1,5 +1,6 @@
 #include "streams/byte_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kestravoln {
@@ -10,6 +11,9 @@ ByteInput::ByteInput(std::string_view bytes)
   next_ = block_.get();
   end_ = next_ + bytes.size();
   block_[bytes.size()] = kStop;
+  beginning_size_ = std::min(bytes.size(), kBeginningSize);
+  std::memcpy(beginning_, bytes.data(), beginning_size_);
+  began_ = true;
 }
 
 namespace {
@@ -37,16 +41,31 @@ bool ByteInput::Refill() {
   }
   end_ = next_ + got;
   block_[static_cast<std::size_t>(got)] = kStop;
+  if (!began_) {
+    beginning_size_ = std::min(static_cast<std::size_t>(got), kBeginningSize);
+    std::memcpy(beginning_, next_, beginning_size_);
+    began_ = true;
+  }
   return true;
 }
 
-bool ByteInput::SkipPastLineFeed() {
+bool ByteInput::SkipPastLineEnd() {
   for (;;) {
     if (next_ == end_ && !Refill()) return false;
-    const void* lf = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_));
+    const std::size_t left = static_cast<std::size_t>(end_ - next_);
+    const char* const lf = static_cast<const char*>(std::memchr(next_, '\n', left));
+    const std::size_t before_lf = lf != nullptr ? static_cast<std::size_t>(lf - next_) : left;
+    const char* const cr = static_cast<const char*>(std::memchr(next_, '\r', before_lf));
+    if (cr != nullptr) {
+      // A CR, alone or the first of a CR LF: one line end either way.
+      next_ = cr + 1;
+      ++line_ends_;
+      if (Peek() == '\n') ++next_;
+      return true;
+    }
     if (lf != nullptr) {
-      next_ = static_cast<const char*>(lf) + 1;
-      ++line_feeds_;
+      next_ = lf + 1;
+      ++line_ends_;
       return true;
     }
     next_ = end_;

@@ -1,6 +1,8 @@
 // A forward-only source of bytes with a read-ahead block: what the free-form
 // reader takes the bytes of a data file from, one at a time. Bytes pass
-// unchanged; line ends are not translated and no byte marks the end.
+// unchanged; line ends are not translated and no byte marks the end. A line
+// ends at an LF, at a CR LF, or at a CR alone (as files saved with CR line
+// ends have them); the input counts the line ends taken.
 #ifndef KESTRAVOLN_STREAMS_BYTE_INPUT_H_
 #define KESTRAVOLN_STREAMS_BYTE_INPUT_H_
 
@@ -35,8 +37,17 @@ class ByteInput {
   int Next() {
     if (next_ == end_ && !Refill()) return kEnd;
     const unsigned char byte = static_cast<unsigned char>(*next_++);
-    if (byte == '\n') ++line_feeds_;
+    // An LF ends a line, and so does a CR that no LF follows (the end of
+    // the input included); the CR of a CR LF leaves it to the LF.
+    if (byte <= '\r' && (byte == '\n' || (byte == '\r' && Peek() != '\n'))) ++line_ends_;
     return byte;
+  }
+
+  // The byte that Next() gives next, or kEnd, without taking it. It may read
+  // the next block, after which Ahead() shows that block.
+  int Peek() {
+    if (next_ == end_ && !Refill()) return kEnd;
+    return static_cast<unsigned char>(*next_);
   }
 
   // The bytes of the read-ahead block that Next() has not given yet (none
@@ -48,25 +59,36 @@ class ByteInput {
     return std::string_view(next_, static_cast<std::size_t>(end_ - next_));
   }
 
-  // Passes over the first `count` bytes of Ahead(), which must hold no LF.
+  // Passes over the first `count` bytes of Ahead(), which must hold no LF
+  // and no CR.
   void Pass(std::size_t count) { next_ += count; }
   // Passes over the first `count` bytes of Ahead(), which end with an LF,
-  // the only one among them.
+  // the only line end among them.
   void PassLine(std::size_t count) { PassLines(count, 1); }
-  // Passes over the first `count` bytes of Ahead(), which hold `lines` LF
-  // bytes, the last of them at the end.
+  // Passes over the first `count` bytes of Ahead(), which hold `lines` line
+  // ends, each an LF or a CR LF, the last of them at the end.
   void PassLines(std::size_t count, std::int64_t lines) {
     next_ += count;
-    line_feeds_ += lines;
+    line_ends_ += lines;
   }
 
-  // Passes over the bytes up to and including the next LF. Returns false when
-  // the input ended before an LF (everything up to the end is then passed).
-  bool SkipPastLineFeed();
+  // Passes over the bytes up to and including the next line end (an LF, a
+  // CR LF or a CR alone). Returns false when the input ended before one
+  // (everything up to the end is then passed).
+  bool SkipPastLineEnd();
 
-  // How many LF bytes have been taken so far; the byte that Next() gives next
-  // stands on line line_feeds() + 1.
-  std::int64_t line_feeds() const { return line_feeds_; }
+  // How many line ends have been taken so far; the byte that Next() gives
+  // next stands on line line_ends() + 1.
+  std::int64_t line_ends() const { return line_ends_; }
+
+  // The first bytes of the input (up to kBeginningSize of them, fewer when
+  // it is shorter), as they were before anything was taken: what a loader
+  // looks at to tell what kind of file it has when the first record cannot
+  // be read. Empty until the first block has been read.
+  static constexpr std::size_t kBeginningSize = 64;
+  std::string_view Beginning() const {
+    return std::string_view(beginning_, beginning_size_);
+  }
 
  private:
   // Reads the next block; false at the end of input.
@@ -82,7 +104,10 @@ class ByteInput {
   const char* next_ = nullptr;
   const char* end_ = nullptr;  // where kStop stands
   bool ended_ = false;
-  std::int64_t line_feeds_ = 0;
+  std::int64_t line_ends_ = 0;
+  char beginning_[kBeginningSize];
+  std::size_t beginning_size_ = 0;
+  bool began_ = false;  // the first block has been read
 };
 
 }  // namespace kestravoln

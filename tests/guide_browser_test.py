@@ -86,7 +86,7 @@ def markdown_outline(text):
 
 
 def plain(markdown):
-    text = markdown.replace("`", "").replace("**", "")
+    text = markdown.replace("`", "").replace("**", "").replace("\\*", "*")
     return " ".join(text.split())
 
 

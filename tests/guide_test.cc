@@ -155,7 +155,24 @@ const std::map<std::string, Scenario>& Scenarios() {
         .files = {{"data.txt", class_marks},
                   {ToSjis("3年2組名簿.csv"), Numbers(35, 24101)},
                   {"meibo.txt", Numbers(35, 24201)}},
-        .typed = {"data.txt", ToSjis("3年2組名簿"), ""}};
+        .typed = {"data.txt", ToSjis("3年2組名簿"), ""},
+        .status = 3};
+    // The last line cut off by the end of the file: behind its score, and
+    // before it.
+    s["cut-last-line"] = {
+        .files = {{"data.txt", ToSjis("14801,78\r\n14802,65.5,井上")},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["cut-score"] = {.files = {{"data.txt", "14801,78\r\n14802,"}, {"meibo.txt", kFourStudents}},
+                      .typed = {"data.txt", "", ""},
+                      .status = 3};
+    // A roster whose first column is the seat number.
+    s["seat-number-column"] = {
+        .files = {{"data.txt", Lines({"14801,78", "14802,65.5", "14803,100", "14804,52"})},
+                  {"meibo.txt", Lines({"1,14801", "2,14802", "3,14803", "4,14804"})}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
     // A typed name is kept to 80 bytes; this one loses the end of its extension.
     s["long-name"] = {
         .files = samples,
@@ -164,6 +181,18 @@ const std::map<std::string, Scenario>& Scenarios() {
         .status = 2};
     s["quoted-fields"] = {
         .files = {{"data.txt", Lines({"\"14801\",\"78\"", "\"14802\",\"65.5\""})},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    // Books saved as they are: the zip of an .xlsx, the compound document
+    // of an .xls (their first bytes are what the program looks at).
+    s["excel-book"] = {
+        .files = {{"data.txt", std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00", 12)},
+                  {"meibo.txt", kFourStudents}},
+        .typed = {"data.txt", "", ""},
+        .status = 3};
+    s["excel-old-book"] = {
+        .files = {{"data.txt", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"},
                   {"meibo.txt", kFourStudents}},
         .typed = {"data.txt", "", ""},
         .status = 3};
@@ -491,6 +520,42 @@ TEST(Guide, QuotationsAreWhatTheProgramWrites) {
     CheckQuotation(q);
   }
 }
+
+#if defined(KESTRAVOLN_GUIDE_HTML)
+// The page of the guide shows every quotation of its prose as it is typed:
+// a 「…」 that holds an asterisk (a score shown as 「*」, a file type as
+// 「CSV (コンマ区切り) (*.csv)」) keeps it, rather than the Markdown taking
+// two of them for italics.
+TEST(Guide, ThePageShowsQuotedAsterisksAsTyped) {
+  const std::string html = ReadFile(KESTRAVOLN_GUIDE_HTML);
+  EXPECT_EQ(html.find("<em>"), std::string::npos) << "the page shows italics";
+  // The page's text with the entities cmark-gfm writes turned back.
+  std::string text = std::regex_replace(html, std::regex("<[^>]*>"), "");
+  for (const auto& [entity, c] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                  {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+    text = std::regex_replace(text, std::regex(entity), c);
+  }
+  std::istringstream guide(ReadFile(kGuidePath));
+  bool in_block = false;
+  int quoted = 0;
+  const std::string open = "「", close = "」";
+  for (std::string line; std::getline(guide, line);) {
+    if (line.starts_with("```")) in_block = !in_block;
+    if (in_block || line.starts_with("```")) continue;
+    for (std::size_t at = line.find(open); at != std::string::npos; at = line.find(open, at + 1)) {
+      const std::size_t end = line.find(close, at);
+      if (end == std::string::npos) break;
+      std::string as_shown = line.substr(at, end + close.size() - at);
+      if (as_shown.find('*') == std::string::npos) continue;
+      // A backslash before an asterisk is the Markdown's, not the text's.
+      for (std::size_t k; (k = as_shown.find("\\*")) != std::string::npos;) as_shown.erase(k, 1);
+      ++quoted;
+      EXPECT_NE(text.find(as_shown), std::string::npos) << "the page lacks " << as_shown;
+    }
+  }
+  EXPECT_GT(quoted, 0) << "the guide quotes no asterisk";
+}
+#endif
 
 }  // namespace
 }  // namespace kestravoln::testing

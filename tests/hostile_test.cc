@@ -401,8 +401,10 @@ INSTANTIATE_TEST_SUITE_P(
         // What follows the last value a record needs is passed over.
         LongLine{"TailAfterTheValues", false, "14806, 6.30 ", "x-x, 123 ", "\r\n14807,204\r\n", 2,
                  kRows},
+        // Up to the end of the file, without a line end: the record is
+        // not loaded, and named.
         LongLine{"TailToTheEndOfTheFile", false, "14806, 6.30\r\n14807,204 ", "junk ", "", 1,
-                 "14806,6.300\r\n14807,K\r\n"},
+                 "14806,6.300\r\n14807,K\r\n", 3},
         LongLine{"TailOnARosterLine", true, "14806 ", "and a name, ", "\r\n14807\r\n", 2, kRows},
         // A value of any length.
         LongLine{"NumberWithLeadingZeros", false, "", "0", "14806, 6.30\r\n14807,204\r\n", 2,

@@ -95,12 +95,14 @@ TEST(Loading, OverflowOfTheRosterLeavesTheHeaderAlone) {
 
 // A load that the console names as incomplete: the run ends with status 3
 // after its closing text and final wait.
+// Before the closing text a line counts the records named.
 struct IncompleteLoad {
   const char* what;
   std::string data;     // UTF-8, written in Shift_JIS
   std::string roster;
   std::string console;  // expected piece of the transcript
   std::string rows;     // what follows the second separator
+  int named = 1;        // the records named on the console
 };
 
 void ExpectIncompleteRuns(std::span<const IncompleteLoad> cases) {
@@ -111,7 +113,8 @@ void ExpectIncompleteRuns(std::span<const IncompleteLoad> cases) {
     EXPECT_EQ(o.run.err, "");
     EXPECT_NE(o.console.find(c.console), std::string::npos) << o.console;
     EXPECT_EQ(o.Rows(), c.rows);
-    EXPECT_EQ(o.console.substr(o.console.size() - Closing().size()), Closing());
+    const std::string end = NamedSummary(c.named) + Closing();
+    EXPECT_EQ(o.console.substr(o.console.size() - std::min(end.size(), o.console.size())), end);
   }
 }
 
@@ -121,10 +124,8 @@ TEST(Loading, AnUnreadableRecordIsNamedAndWhatFollowsLeftOut) {
        Unreadable(5) + MarkCount(4),
        "    1,1.000\r\n    6,K\r\n\r\n名簿になっかた番号\r\n"
        "    2,  2.000\r\n    3,  3.000\r\n    4,  4.000\r\n"},
-      {"Japanese header line", "番号,点数\n1,1\n", "1\n", Unreadable(1) + MarkCount(0),
-       "    1,K\r\n"},
-      {"byte-order mark", "\xEF\xBB\xBF" "1,1\n", "1\n", Unreadable(1) + MarkCount(0),
-       "    1,K\r\n"},
+      {"Japanese header line", "番号,点数\n1,1\n", "1\n",
+       Unreadable(1) + KindOfFile(Kind::kHeader) + MarkCount(0), "    1,K\r\n"},
       {"score carried onto a later line", "1\r\n\r\n\r\n2x,3\r\n", "1\n",
        Unreadable(4) + MarkCount(0), "    1,K\r\n"},
       {"roster value with a point", "1,1\n", "1\n6.30\n7\n",
@@ -159,19 +160,137 @@ TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
        "24116\r\n57\r\n,80\r\n24118,x\r\n",
        "24116\r\n",
        ScoreFromALaterLine(1, "24116", 2) + WithoutNumber(3) + Unreadable(4) + MarkCount(2),
-       "24116,57.000\r\n"},
+       "24116,57.000\r\n", 3},
       {"an empty row in the roster", "24116,57\r\n", "24116\r\n,\r\n24117\r\n",
        WithoutNumber(2) + RosterCount(3), "24116,57.000\r\n    0,K\r\n24117,K\r\n"},
   };
   ExpectIncompleteRuns(cases);
 }
 
-TEST(Loading, EndOfFileEndsTheLoadSilently) {
-  // The last record stands alone without its score: the load ends there.
-  const Outcome o = Match("1,1\n2\n", "1\n2\n");
-  EXPECT_EQ(o.run.status, 0);
-  EXPECT_EQ(o.console.find("Oh No>"), std::string::npos);
-  EXPECT_NE(o.console.find(MarkCount(1)), std::string::npos);
+TEST(Loading, ALastRecordCutOffByTheEndIsNamed) {
+  // The end of the file before the rest of the last line, or before its
+  // score: the load ends there, without the record, and names it.
+  const IncompleteLoad cases[] = {
+      {"a third column and no line end", "24116,57\r\n24117,80,x", "24116\r\n24117\r\n",
+       RecordCutByEnd(2, "24117") + MarkCount(1), "24116,57.000\r\n24117,K\r\n"},
+      {"a blank score cell last", "24116,57\r\n24119,", "24116\r\n",
+       ScoreCutByEnd(2, "24119") + MarkCount(1),
+       "24116,57.000\r\n"},
+      {"a number alone on the last line", "1,1\n2\n", "1\n2\n", ScoreCutByEnd(2, "2") + MarkCount(1),
+       "    1,1.000\r\n    2,K\r\n"},
+      {"a roster line with a name and no line end", "24116,57\r\n24117,60\r\n",
+       "24116 青木\r\n24117 井上",
+       RecordCutByEnd(2, "24117") + RosterCount(1),
+       "24116,57.000\r\n\r\n名簿になっかた番号\r\n24117, 60.000\r\n"},
+  };
+  ExpectIncompleteRuns(cases);
+  // The end after the last line end, or after a last line of values only,
+  // is the load's normal end.
+  for (const char* data : {"1,1\n2,2\n\n\n", "1,1\n2,2", "1,1\n2,2 \t,"}) {
+    SCOPED_TRACE(data);
+    const Outcome o = Match(data, "1\n2\n");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.console.find("Oh No>"), std::string::npos);
+    EXPECT_NE(o.console.find(MarkCount(2)), std::string::npos);
+  }
+}
+
+TEST(Loading, AFileThatIsNoTableOfNumbersIsNamed) {
+  // What a teacher's tools save instead of a table of numbers: the first
+  // record stops the load, and the line after it names the kind of file.
+  struct Case {
+    const char* what;
+    std::string data;  // bytes
+    Kind kind;
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : std::string("24101\t80\r\n")) utf16 += std::string{c, '\0'};
+  const Case cases[] = {
+      {"a book saved as .xlsx", std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00", 10), Kind::kBook},
+      {"a book saved as .xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", Kind::kOldBook},
+      {"Unicode text", utf16, Kind::kUnicodeText},
+      {"CSV UTF-8", "\xEF\xBB\xBF" "24101,80\r\n", Kind::kCsvUtf8},
+      {"a header row", ToSjis("番号,点数\r\n24101,80\r\n"), Kind::kHeader},
+      {"a header row in UTF-8", "\xE7\x95\xAA\xE5\x8F\xB7,\xE7\x82\xB9\r\n24101,80\r\n",
+       Kind::kHeader},
+      {"values in quotes", "\"24101\",\"80\"\r\n", Kind::kQuoted},
+      {"full-width digits", ToSjis("２４１０１,８０\r\n"), Kind::kFullWidth},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Match(c.data, "24101\r\n");
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_NE(o.console.find(Unreadable(1) + KindOfFile(c.kind) + MarkCount(0)),
+              std::string::npos)
+        << o.console;
+    EXPECT_EQ(o.Rows(), "24101,K\r\n");
+    const std::string end = NamedSummary(1) + Closing();
+    EXPECT_EQ(o.console.substr(o.console.size() - end.size()), end);
+  }
+  // The same in the roster; a later unreadable record names no kind.
+  const Outcome roster = Match("24101,80\r\n", ToSjis("番号\r\n24101\r\n"));
+  EXPECT_NE(roster.console.find(Unreadable(1) + KindOfFile(Kind::kHeader) + RosterCount(0)),
+            std::string::npos)
+      << roster.console;
+  const Outcome later = Match("24101,80\r\nScore\r\n", "24101\r\n");
+  EXPECT_NE(later.console.find(Unreadable(2) + MarkCount(1)), std::string::npos)
+      << later.console;
+}
+
+TEST(Loading, NoRosterNumberFoundAMarkRecordIsNamed) {
+  // A seat-number column before the student number, in the roster or in the
+  // mark data, or the files of two classes: every row K, every mark listed.
+  const IncompleteLoad cases[] = {
+      {"seat numbers before the roster's numbers", "24101,80\r\n24102,70\r\n",
+       "1,24101\r\n2,24102\r\n", NoRosterNumberMatched(),
+       "    1,K\r\n    2,K\r\n\r\n名簿になっかた番号\r\n24101, 80.000\r\n24102, 70.000\r\n"},
+      {"seat numbers before the marks' numbers", "1,24101,100\r\n2,24102,90\r\n",
+       "24101\r\n24102\r\n", NoRosterNumberMatched(),
+       "24101,K\r\n24102,K\r\n\r\n名簿になっかた番号\r\n    1,*******\r\n    2,*******\r\n"},
+      {"another class, and a blank score cell", "24201,80\r\n24202,\r\n24203,70\r\n",
+       "24101\r\n24102\r\n", ScoreFromALaterLine(2, "24202", 3) + MarkCount(2),
+       "24101,K\r\n24102,K\r\n\r\n名簿になっかた番号\r\n24201, 80.000\r\n24202,*******\r\n",
+       2},
+  };
+  ExpectIncompleteRuns(cases);
+  // One number that matches, or a file without records, names nothing.
+  for (const auto& [data, roster] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"24101,80\n24102,70\n", "1\n24102\n"}, {"", "24101\n"}, {"24101,80\n", ""}}) {
+    SCOPED_TRACE(std::string(data) + " / " + roster);
+    const Outcome o = Match(data, roster);
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.console.find("Oh No>"), std::string::npos) << o.console;
+  }
+}
+
+TEST(Loading, LineEndsOfEveryKindGiveTheSameRun) {
+  // Lines ended by CR alone (Excel for Mac's "CSV (Macintosh)"), by CR LF,
+  // by LF, or a mixture: the same records, the same line numbers in the
+  // messages, the same result.
+  const std::string lf =
+      "24116,57\n24117,60 Inoue\n\n24118,\n24119,68\n,\n24120,70\n24121,x\n24122,50\n";
+  const std::string roster = "24116\n24117\n24118\n24119\n24120\n24122\n";
+  const auto with_ends = [](const std::string& text, const std::vector<std::string>& ends) {
+    std::string out;
+    std::size_t n = 0;
+    for (const char c : text) out += c == '\n' ? ends[n++ % ends.size()] : std::string(1, c);
+    return out;
+  };
+  const Outcome want = Match(lf, roster);
+  ASSERT_EQ(want.run.status, 3);
+  ASSERT_NE(want.console.find(ScoreFromALaterLine(4, "24118", 5) + WithoutNumber(6) +
+                              Unreadable(8) + MarkCount(4)),
+            std::string::npos)
+      << want.console;
+  for (const std::vector<std::string>& ends :
+       {std::vector<std::string>{"\r"}, {"\r\n"}, {"\r\n", "\n", "\r"}, {"\r", "\r\n"}}) {
+    const std::string data = with_ends(lf, ends);
+    SCOPED_TRACE(data);
+    const Outcome o = Match(data, with_ends(roster, ends));
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_EQ(o.console, want.console);
+    EXPECT_EQ(o.AfterHeader(), want.AfterHeader());
+  }
 }
 
 // --- Rows -----------------------------------------------------------------
@@ -316,7 +435,8 @@ TEST(Duplicates, ABlankScoreIsNoScoreEverywhere) {
                 "24105,K\r\n24106,K\r\n24107,K\r\n24108,*******\r\n24109,K\r\n"
                 "\r\n名簿になっかた番号\r\n24107, 88.000\r\n24199, -9.000\r\n");
   const std::string list_end =
-      "\r\n名簿になっかた番号\r\n  24107,  88.0\r\n  24199,  -9.0\r\n" + Closing();
+      "\r\n名簿になっかた番号\r\n  24107,  88.0\r\n  24199,  -9.0\r\n" + NamedSummary(1) +
+      Closing();
   EXPECT_EQ(o.console.substr(o.console.size() - list_end.size()), list_end);
 }
 

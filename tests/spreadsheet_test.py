@@ -12,6 +12,9 @@ average that leaves out K, and the workbook saved under another name. The
 labels of the import dialog that the guide names are looked up in Calc's
 Japanese messages, and the guide is checked to name them.
 
+Data files saved by Calc as books (.xlsx, .ods, .xls) and as Unicode text
+are given to the program, which names their kind at the first record.
+
 What the guide says of data files written in full-width digits is checked
 too: Calc's ASC function turns such a file, imported as the guide says, into
 half-width digits, and the menu path, the dialogs' labels and the buttons
@@ -322,6 +325,47 @@ def check_asc(profile, work):
               "=ASC() gives half-width digits and point: %r" % converted)
 
 
+# What the program says of a data file saved by Calc as a book or as
+# Unicode text, on the line after the unreadable first record.
+SAVE_AS_CSV = "「CSV (コンマ区切り) (*.csv)」で保存し直してください"
+BOOKS = [
+    ("xlsx", "xlsx", "        → 表計算ソフトのブック（Excel の .xlsx、Calc の .ods）のようです。"),
+    ("ods", "ods", "        → 表計算ソフトのブック（Excel の .xlsx、Calc の .ods）のようです。"),
+    ("xls", "xls", "        → Excel のブック（.xls）のようです。"),
+    # Tab separated, character set 65535: Unicode (UTF-16), as Excel's
+    # "Unicode text".
+    ("txt", "txt:Text - txt - csv (StarCalc):9,34,65535",
+     "        → Excel の「Unicode テキスト」（UTF-16）のようです。"),
+]
+
+
+def check_saved_books(profile, work, program):
+    """A class's marks saved by Calc as .xlsx, .ods, .xls and Unicode text,
+    given to the program as its data file: the load stops at line 1, and
+    the next line names the kind of file and how to save it."""
+    with open(os.path.join(work, "class.csv"), "wb") as f:
+        f.write(b"24101,80\r\n24102,75\r\n")
+    with open(os.path.join(work, "meibo.txt"), "wb") as f:
+        f.write(b"24101\r\n24102\r\n")
+    for extension, filter_name, kind in BOOKS:
+        out = os.path.join(work, "book-" + extension)
+        ok = soffice(profile, ["--infilter=" + IMPORT, "--convert-to", filter_name,
+                               "--outdir", out, "class.csv"], work)
+        path = os.path.join(out, "class." + extension)
+        check(ok and os.path.exists(path), "Calc saves the class as %s" % filter_name)
+        if not os.path.exists(path):
+            continue
+        name = "class." + extension
+        shutil.copy(path, os.path.join(work, name))
+        run = subprocess.run([program], cwd=work, input=(name + "\n\n\n").encode(),
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        console = run.stdout.decode("cp932", errors="replace")
+        check(run.returncode == 3, "the run on %s ends with status 3: %d" % (name, run.returncode))
+        want = ("\r\n Oh No>     1 行目のデータが読めません。そこから後は読み込んでいません！\r\n" +
+                kind + SAVE_AS_CSV + "\r\n")
+        check(want in console, "the run on %s names its kind: %r" % (name, console[-600:]))
+
+
 def registry_text(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
@@ -456,6 +500,7 @@ def main():
             check(f.read() == result, "Calc leaves the result file's bytes as they were")
 
         check_asc(profile, work)
+        check_saved_books(profile, work, program)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -69,6 +69,62 @@ inline std::string ScoreFromALaterLine(int line, const std::string& number, int 
          " 行目から読みました。点数が空欄の行か空の行を消してください\r\n";
 }
 
+// A last record that the end of the file cut off: every value of it was
+// read, or its score was still missing.
+inline std::string RecordCutByEnd(int line, const std::string& number) {
+  return "\r\n Oh No>" + Right(line, 6) + " 行目の番号 " + number +
+         " は、行の終わりの前にファイルが終わったので読み込んでいません。最後の行のあとで改行して"
+         "ください\r\n";
+}
+inline std::string ScoreCutByEnd(int line, const std::string& number) {
+  return "\r\n Oh No>" + Right(line, 6) + " 行目の番号 " + number +
+         " の点数がないまま、ファイルが終わりました。点数を書き込んでください\r\n";
+}
+
+// The line after an unreadable first record that names the kind of file.
+enum class Kind { kBook, kOldBook, kUnicodeText, kCsvUtf8, kHeader, kQuoted, kFullWidth };
+inline std::string KindOfFile(Kind kind) {
+  const std::string save = "「CSV (コンマ区切り) (*.csv)」で保存し直してください";
+  std::string text;
+  switch (kind) {
+    case Kind::kBook:
+      text = "表計算ソフトのブック（Excel の .xlsx、Calc の .ods）のようです。" + save;
+      break;
+    case Kind::kOldBook:
+      text = "Excel のブック（.xls）のようです。" + save;
+      break;
+    case Kind::kUnicodeText:
+      text = "Excel の「Unicode テキスト」（UTF-16）のようです。" + save;
+      break;
+    case Kind::kCsvUtf8:
+      text = "「CSV UTF-8」で保存したファイルのようです（先頭に BOM があります）。" + save;
+      break;
+    case Kind::kHeader:
+      text = "見出しの行のようです。見出しの行を消してください";
+      break;
+    case Kind::kQuoted:
+      text = "値が「\"」で囲まれています。「\"」を消すか、" + save;
+      break;
+    case Kind::kFullWidth:
+      text = "数字が全角です。半角の数字に直してください（手引きの 5.3「数字が全角のとき」）";
+      break;
+  }
+  return "        → " + text + "\r\n";
+}
+
+// Before the closing text: no roster number found a mark record; and the
+// line that counts what was named above.
+inline std::string NoRosterNumberMatched() {
+  return "\r\n Oh No> 名簿の番号がひとつもマークデータにありませんでした。番号の前に出席番号の列が"
+         "あれば、その列を消してください（名簿でもマークデータでも）。別のクラスのファイルでないか"
+         "も確かめてください\r\n";
+}
+inline std::string NamedSummary(int named) {
+  return "\r\n Oh No> 上の " + std::to_string(named) +
+         " 件のメッセージのとおり、結果は完全ではありません。ファイルを直してもう一度実行するまで、"
+         "結果ファイルは使わないでください\r\n";
+}
+
 inline std::string Overflow() {
   return "\r\n\r\n あうっ！ データ数がメモリを超えました: 2000\r\n";
 }

@@ -108,6 +108,16 @@ const cases = [
                        [sjisName('名簿.txt')]: '14801\r\n' },
    Buffer.concat([sjis('２年１組データ.txt\r\n名簿.txt\r\n\r\n')])],
   ['a missing Japanese name', small, Buffer.concat([sjis('データ.txt\n')])],
+  ['files with CR line ends', { 'd.txt': '24116,57\r24117,\r24118,68\r,\r24119,x\r',
+                                'meibo.txt': '24116\r24117\r24118\r' }, 'd.txt\n\n\n'],
+  ['a last line cut off by the end', { 'd.txt': '24116,57\r\n24117,80,x',
+                                       'meibo.txt': '24116\r\n24117 Inoue' }, 'd.txt\n\n\n'],
+  ['a book saved as .xlsx', { 'd.xlsx': 'PK\x03\x04\x14\x00\x06\x00', 'meibo.txt': kRoster },
+   'd.xlsx\n\n\n'],
+  ['a header row and UTF-16', { 'd.txt': sjis('番号,点数\r\n14806,1\r\n'),
+                                'm.txt': '\xff\xfe1\x004\x00' }, 'd.txt\nm.txt\n\n'],
+  ['no roster number matched', { 'd.txt': kData, 'meibo.txt': '1,14806\r\n2,14807\r\n' },
+   'd.txt\n\n\n'],
 ];
 
 function asBytes(value) {
