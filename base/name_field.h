@@ -14,6 +14,8 @@ inline constexpr int kNameFieldLength = 80;
 struct NameField {
   constexpr NameField() : bytes{} { bytes.fill(' '); }
   std::string_view view() const { return {bytes.data(), bytes.size()}; }
+  // A field stands for the name it holds wherever a name is asked for.
+  operator std::string_view() const { return view(); }
   std::array<char, kNameFieldLength> bytes;
 };
 

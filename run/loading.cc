@@ -46,9 +46,9 @@ int Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink
 
 }  // namespace
 
-int LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console) {
+int LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console) {
   static const Layout& count_text = KeptLayout(texts::kMarkCount);
-  OpenStream(kMarkDataUnit, name.view(), OpenStatus::kOld);
+  OpenStream(kMarkDataUnit, name, OpenStatus::kOld);
   return Load(kMarkDataUnit, count_text, marks.slots.data(), &marks.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
                 MarkRecord& slot = marks.slots[i - 1];
@@ -58,9 +58,9 @@ int LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console
               });
 }
 
-int LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console) {
+int LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console) {
   static const Layout& count_text = KeptLayout(texts::kRosterCount);
-  OpenStream(kRosterUnit, name.view(), OpenStatus::kOld);
+  OpenStream(kRosterUnit, name, OpenStatus::kOld);
   return Load(kRosterUnit, count_text, roster.slots.data(), &roster.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
                 RosterEntry& slot = roster.slots[i - 1];

@@ -18,9 +18,9 @@ namespace kestravoln {
 // a record that holds no number, a mark record whose values did not all
 // stand on the line where it began, a last record that the end of the file
 // cut off. Returns how many records it named.
-int LoadMarkRecords(const NameField& name, MarkTable& marks, RecordSink& console);
+int LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console);
 // Loads the roster table from the file named in `name`; sets roster.count.
-int LoadRoster(const NameField& name, RosterTable& roster, RecordSink& console);
+int LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console);
 
 }  // namespace kestravoln
 

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
-#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "layout/layout.h"
 #include "layout/statement.h"
@@ -36,38 +37,30 @@ void ShowBannerAndFormat(RecordSink& console) {
   for (const Layout& text : banner) WriteLayout(console, text);
 }
 
-// No "." in the mark-data name: two lines, one more line read, and the stop.
-[[noreturn]] void RefuseNameWithoutDot(RecordSink& console) {
+// No "." in the last part of the mark-data name: two lines, and a third
+// when that part holds a full-width dot (the input method was left on);
+// one more line read, and the stop.
+[[noreturn]] void RefuseNameWithoutDot(RecordSink& console, std::string_view name,
+                                       NameRules rules) {
   static const Layout& first = KeptLayout(texts::kNoDotLine1);
   static const Layout& second = KeptLayout(texts::kNoDotLine2);
+  static const Layout& full_width = KeptLayout(texts::kNoDotFullWidth);
   WriteLayout(console, first);
   WriteLayout(console, second);
+  if (HoldsFullWidthDot(name.substr(LastPartStart(name, rules)), rules.utf8)) {
+    WriteLayout(console, full_width);
+  }
   SkipLine();
   StopRun();
 }
 
-void UseDefaultRosterUnlessDotted(NameField& field) {
-  if (DotPosition(field) != 0) return;
-  field.bytes.fill(' ');
-  std::copy(texts::kDefaultRosterName.begin(), texts::kDefaultRosterName.end(),
-            field.bytes.begin());
+// The roster's name as given, or the default name when it holds no ".".
+std::string RosterNameOrDefault(std::string name) {
+  if (name.find('.') == std::string::npos) return std::string(texts::kDefaultRosterName);
+  return name;
 }
 
 }  // namespace
-
-int DotPosition(const NameField& field) {
-  const std::size_t at = field.view().find('.');
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-std::string DeriveResultName(NameField& field, int dot) {
-  std::string name(field.view().substr(0, static_cast<std::size_t>(dot)));
-  name += texts::kResultSuffix;
-  if (name.size() <= field.bytes.size()) {
-    std::copy(name.begin(), name.end(), field.bytes.begin());
-  }
-  return name;
-}
 
 ExitStatus RunSequence(System& system) {
   static const Layout& mark_prompt = KeptLayout(texts::kMarkDataPrompt);
@@ -77,20 +70,27 @@ ExitStatus RunSequence(System& system) {
   StreamSink console(kConsoleOutput), result(kResultUnit);
   ShowBannerAndFormat(console);
   WriteLayout(console, mark_prompt);
-  ReadLine(tables.file_name);
-  const int dot = DotPosition(tables.file_name);
-  if (dot == 0) RefuseNameWithoutDot(console);
+  ReadLine(tables.file_name, tables.typed_line);
+  // The name as given (a dragged file's name stands for its file) is the
+  // name of every step after it: the load, the result name, the reports.
+  const std::string data_name = GivenNameOfLastLine(tables.typed_line, tables.file_name);
+  const NameRules rules = RulesOfLastLineRead();
+  const int dot = DotPosition(data_name, rules);
+  if (dot == 0) RefuseNameWithoutDot(console, data_name, rules);
 
-  int named = LoadMarkRecords(tables.file_name, tables.marks, console);  // records named
-  const std::string result_name = DeriveResultName(tables.file_name, dot);
+  int named = LoadMarkRecords(data_name, tables.marks, console);  // records named
+  const std::string result_name = DeriveResultName(data_name, dot);
   OpenStream(kResultUnit, result_name, OpenStatus::kUnknown);
   WriteLayout(console, announcement, {std::string_view(result_name)});
   WriteResultHeader(ShiftJisOfLastLineRead(result_name), LocalTimeOf(system), result);
 
   WriteLayout(console, roster_prompt);
-  ReadLine(tables.file_name);
-  UseDefaultRosterUnlessDotted(tables.file_name);
-  named += LoadRoster(tables.file_name, tables.roster, console);
+  ReadLine(tables.file_name, tables.typed_line);
+  // The roster's name as given too (a dragged roster file is found as the
+  // mark data is), meibo.txt when it holds no ".".
+  const std::string roster_name =
+      RosterNameOrDefault(GivenNameOfLastLine(tables.typed_line, tables.file_name));
+  named += LoadRoster(roster_name, tables.roster, console);
 
   tables.mark_index.Build(tables.marks);
   ReportDuplicates(tables.marks, tables.mark_index, console, result);
@@ -103,6 +103,17 @@ ExitStatus RunSequence(System& system) {
   WriteLayout(console, closing);
   SkipLine();
   return incomplete ? kExitIncomplete : kExitNormal;
+}
+
+int DotPosition(std::string_view name, NameRules rules) {
+  const std::size_t at = name.find('.', LastPartStart(name, rules));
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string DeriveResultName(std::string_view name, int dot) {
+  std::string result(name.substr(0, static_cast<std::size_t>(dot)));
+  result += texts::kResultSuffix;
+  return result;
 }
 
 const std::tm* LocalTimeOf(System& system) {

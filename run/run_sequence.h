@@ -10,17 +10,20 @@
 #include "matching/mark_index.h"
 #include "matching/tables.h"
 #include "process/run_end.h"
+#include "run/given_name.h"
+#include "streams/streams.h"
 #include "system/system.h"
 
 namespace kestravoln {
 
-// The position (from 1) of the first "." in `field`, 0 when there is none.
-int DotPosition(const NameField& field);
+// The position (from 1) of the first "." in the last part of the mark-data
+// name (behind its last folder, LastPartStart), 0 when that part has none:
+// the result file is made beside the data file, whatever dots the folders
+// hold. A name without folders is cut at its first ".".
+int DotPosition(std::string_view name, NameRules rules = NameRules());
 
-// The result-file name: the first `dot` bytes of `field` and "MATCH.csv".
-// When the name fits the field it is also formed there, over bytes dot + 1
-// to dot + 9; a longer one is built beside it.
-std::string DeriveResultName(NameField& field, int dot);
+// The result-file name: the first `dot` bytes of `name` and "MATCH.csv".
+std::string DeriveResultName(std::string_view name, int dot);
 
 // Runs the dialogue from the banner to the final wait and returns
 // kExitNormal, or kExitIncomplete when a data file held a record that could
@@ -29,19 +32,21 @@ std::string DeriveResultName(NameField& field, int dot);
 ExitStatus RunSequence(System& system);
 
 // The tables and fields of one run: the two tables, the index of the marks
-// by number and the field that takes the typed names. A run starts with
-// them empty (Clear).
+// by number, the field that takes the typed names and the typed line whole.
+// A run starts with them empty (Clear).
 struct RunTables {
   void Clear() {
     marks.Clear();
     roster.Clear();
     mark_index.Clear();
     file_name = NameField();
+    typed_line.size = 0;
   }
   MarkTable marks;
   RosterTable roster;
   MarkIndex mark_index;
   NameField file_name;
+  TypedLine typed_line;
 };
 
 // The local time now, as `system` tells it; null when it cannot tell. The

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "process/run_end.h"
 #include "run/run_sequence.h"
+#include "base/shift_jis.h"
 #include "system/memory_system.h"
 #include "texts/texts_sjis.h"
 
@@ -343,6 +344,48 @@ TEST(TwinRun, ANameTypedInACodePage) {
         << Log(twin);
     EXPECT_NE(twin.output.find(std::string(texts::kMarkDataPrompt.substr(4, 10))), std::string::npos);
     EXPECT_NE(twin.files.at(result_name).find(" OUTPUT: " + c.in_file + "\r\n"), std::string::npos);
+  }
+}
+
+// The name typed with the input method on: a full-width dot where the dot
+// should be, in the last part of the name, gets a third line in the stop,
+// found in the encoding the name came in (UTF-8 from a terminal that shows
+// it or a console in code page 65001, else Shift_JIS). The stop is the same
+// otherwise: nothing opened, one more line read, status 3.
+TEST(TwinRun, AFullWidthDotGetsItsLine) {
+  const std::string second = " Oh No> MS-DOSのようにドット\".\"を含む名前に変更してください．\r\n";
+  const std::string third =
+      " Oh No> ドットが全角になっています。日本語入力をオフにして\".\"を打ってください．\r\n";
+  const struct {
+    std::string typed;
+    bool utf8_terminal;
+    unsigned code_page;
+    bool line;
+  } cases[] = {
+      {"data\x81\x44txt", false, 0, true},               // ．
+      {"data\x81\x42txt", false, 0, true},               // 。
+      {"t.yamada/data\x81\x44txt", false, 0, true},      // the dot of a folder
+      {"data\xef\xbc\x8etxt", true, 0, true},            // ． on a UTF-8 terminal
+      {"data\xe3\x80\x82txt", true, 0, true},            // 。
+      {"data\xe3\x80\x82txt", false, 65001, true},       // a console in code page 65001
+      {"data", false, 0, false},
+      {"data\x81\x44txt", true, 0, false},                // Shift_JIS is no UTF-8
+      {"data\xef\xbc\x8etxt", false, 0, false},          // nor the other way round
+      {"data\x81\x44txt/data", false, 0, false},         // not in the last part
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MemorySystem twin = Machine();
+    twin.input = c.typed + "\r\nanything\r\n";
+    twin.utf8_terminal = c.utf8_terminal;
+    twin.typed_code_page = c.code_page;
+    EXPECT_EQ(RunOn(twin), kExitIncomplete);
+    const bool utf8 = c.utf8_terminal;
+    const std::string ending = (utf8 ? second : ShiftJisOfUtf8(second)) +
+                               (c.line ? (utf8 ? third : ShiftJisOfUtf8(third)) : "");
+    EXPECT_TRUE(twin.output.ends_with(ending)) << twin.output;
+    EXPECT_TRUE(twin.OpenNames().empty());
+    EXPECT_EQ(twin.files.size(), 2u) << "nothing is created";
   }
 }
 

@@ -276,9 +276,20 @@ void ConnectConsoleTo(System& system, Handle input, Handle output) {
   ConnectConsoleOutput(output);
 }
 
+bool NameExists(std::string_view name) {
+  const std::string_view shown = TrimTrailingBlanks(name);
+  if (shown.find('\0') != std::string_view::npos) return false;
+  return the_system->IdentityOfName(std::string(shown), TypedNameCodePage()).known;
+}
+
 void OpenStream(int unit, std::string_view name, OpenStatus status,
                 Statement where) {
   const std::string shown(TrimTrailingBlanks(name));
+  // A NUL byte ends a name for the system, which would open the file named
+  // by the bytes before it: the name designates no file at all.
+  if (shown.find('\0') != std::string::npos) {
+    throw RuntimeFailure(unit, "", FillIn(texts::kFileDoesNotExist, shown), where);
+  }
   // Every name the program opens was typed at the console or is made of a
   // typed one and letters of its own (the result file), or is the default
   // roster name in ASCII: it is read in the code page of the typed lines.
@@ -390,8 +401,17 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement w
   PutAndCut(unit, bytes, hold, where);
 }
 
-void ReadLine(NameField& field, Statement where) {
+namespace {
+
+// ReadLine into `field`, and into `whole` when it is given.
+void TakeLine(NameField& field, TypedLine* whole, Statement where) {
   field.bytes.fill(' ');
+  if (whole != nullptr) whole->size = 0;
+  const auto keep = [whole](int c) {
+    if (whole != nullptr && whole->size < whole->bytes.size()) {
+      whole->bytes[whole->size++] = static_cast<char>(c);
+    }
+  };
   console_input.ConsumeLineFeedAfterCr();
   std::size_t taken = 0;
   bool any = false;
@@ -408,14 +428,30 @@ void ReadLine(NameField& field, Statement where) {
       return;
     }
     field.bytes[taken++] = static_cast<char>(c);
+    keep(c);
     if (taken == field.bytes.size()) {
-      // The rest of an over-long line is discarded, its LF included.
+      // The rest of an over-long line stays out of the field, its LF
+      // consumed too; `whole` keeps it. A CR there does not end the line;
+      // one at its end (before the LF or the end of input) is the line
+      // end's own.
+      bool held_cr = false;
       for (int rest = console_input.Take(); rest != ConsoleInput::kEnd && rest != '\n';
            rest = console_input.Take()) {
+        if (held_cr) keep('\r');
+        held_cr = rest == '\r';
+        if (!held_cr) keep(rest);
       }
       return;
     }
   }
+}
+
+}  // namespace
+
+void ReadLine(NameField& field, Statement where) { TakeLine(field, nullptr, where); }
+
+void ReadLine(NameField& field, TypedLine& whole, Statement where) {
+  TakeLine(field, &whole, where);
 }
 
 void SkipLine(Statement where) {

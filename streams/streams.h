@@ -9,6 +9,8 @@
 #ifndef KESTRAVOLN_STREAMS_STREAMS_H_
 #define KESTRAVOLN_STREAMS_STREAMS_H_
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +69,20 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold,
 // Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
 // padded. End of input before any byte raises "End of file".
 void ReadLine(NameField& field, Statement where = Statement());
+
+// The bytes of a typed line as far as kLongestTypedLine: of a line longer
+// than the field, also the rest that ReadLine passes over. A file dragged
+// into the console window arrives as a whole path, often longer than the
+// field; the run looks for it under the whole line.
+inline constexpr std::size_t kLongestTypedLine = 4096;
+struct TypedLine {
+  std::string_view view() const { return {bytes.data(), size}; }
+  std::array<char, kLongestTypedLine> bytes{};
+  std::size_t size = 0;
+};
+// ReadLine, which also keeps the line in `whole`: the bytes the field took
+// and the rest up to its LF, but for a CR right before that LF.
+void ReadLine(NameField& field, TypedLine& whole, Statement where = Statement());
 // Consumes one line of stream 5, up to and including its LF.
 void SkipLine(Statement where = Statement());
 // The code page of the names typed at the console, as the console answers
@@ -98,6 +114,11 @@ std::optional<RuntimeFailure> CloseAllStreams(Statement where = Statement());
 
 // The name of `bytes` as shown and used: trailing blanks removed.
 std::string_view TrimTrailingBlanks(std::string_view bytes);
+
+// Whether `name` (trailing blanks removed) designates a file or a folder
+// that exists, read in the code page of the typed names. A name holding a
+// NUL byte designates nothing: no file name can hold that byte.
+bool NameExists(std::string_view name);
 
 }  // namespace kestravoln
 

@@ -67,6 +67,40 @@ TEST(ReadLine, TakesOneLineIntoTheField) {
   }
 }
 
+// The typed line whole beside the field: the rest of a long line too, up
+// to its LF, but for the CR of its line end; as far as kLongestTypedLine.
+TEST(ReadLine, KeepsTheWholeLine) {
+  const std::string eighty(80, 'e');
+  const std::string too_long(kLongestTypedLine + 100, 'x');
+  const struct {
+    std::string typed;
+    std::vector<std::string> lines;  // one read each, then end of input
+  } cases[] = {
+      {"data.txt\r\nnext\n", {"data.txt", "next"}},
+      {" a b \n\n", {" a b ", ""}},
+      {eighty + "\r\nnext\n", {eighty, "next"}},
+      {eighty + "tail\r\nnext\n", {eighty + "tail", "next"}},
+      {eighty + "0123\rstill the same line\nnext\n",
+       {eighty + "0123\rstill the same line", "next"}},
+      {eighty + "tail\r", {eighty + "tail"}},
+      {eighty + "tail\r\r\n", {eighty + "tail\r"}},
+      {too_long + "\nnext\n", {too_long.substr(0, kLongestTypedLine), "next"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 100));
+    MemorySystem twin;
+    TypeIn(twin, c.typed);
+    NameField field;
+    static TypedLine whole;
+    for (const std::string& expected : c.lines) {
+      ReadLine(field, whole);
+      EXPECT_EQ(std::string(whole.view()), expected);
+      EXPECT_EQ(std::string(field.view()), Field(expected.substr(0, 80)));
+    }
+    EXPECT_EQ(FailureOf([&] { ReadLine(field, whole); }), "5 'stdin' End of file");
+  }
+}
+
 // Typed input that arrives a piece at a time, as from a terminal or a pipe:
 // a line ended by CR is taken without a read for the byte behind it (on a
 // pipe that read would wait for the next line), and the LF that comes with
@@ -159,6 +193,24 @@ TEST(OpenStream, TheRealSystemsRefusalsAndIdentities) {
   CloseStream(kResultUnit);
   OpenStream(kRosterUnit, other_name, OpenStatus::kOld);
   CloseStream(kRosterUnit);
+}
+
+// A NUL byte ends a name for the system, which would open the file named
+// by the bytes before it: such a name designates no file, and never reaches
+// the system (the twin, unlike any system, could hold that name).
+TEST(OpenStream, ANameWithANulDesignatesNoFile) {
+  MemorySystem twin;
+  const std::string name = "marks\0.txt"s;
+  twin.files[name] = "1,1\n";
+  twin.files["marks"] = "1,1\n";
+  ConnectConsole(twin);
+  EXPECT_FALSE(NameExists(name));
+  EXPECT_TRUE(NameExists("marks   "));
+  EXPECT_EQ(FailureOf([&] { OpenStream(kMarkDataUnit, name + "  ", OpenStatus::kOld); }),
+            "1 '' File '" + name + "' does not exist");
+  EXPECT_EQ(FailureOf([&] { OpenStream(kResultUnit, name, OpenStatus::kUnknown); }),
+            "2 '' File '" + name + "' does not exist");
+  EXPECT_TRUE(twin.log.empty()) << twin.log.front();
 }
 
 TEST(OpenStream, TrailingBlanksAreNotPartOfTheName) {
