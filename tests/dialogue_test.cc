@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "gtest/gtest.h"
@@ -172,6 +173,53 @@ TEST(Dialogue, ALongerOldResultFileIsCutBehindItsFirstLine) {
   EXPECT_EQ(file.find('x'), std::string::npos);
   EXPECT_LT(file.size(), 400u);
   EXPECT_EQ(file.substr(file.size() - 15), "14808, 11.900\r\n");
+}
+
+// Two runs at once on one data file (two windows, a double click twice)
+// write the same result file, each from its start. Here their writes
+// interleave: both have written their first line when the one with the
+// longer roster writes its rows and closes; the shorter one, which opened
+// the file before that, closes last. The file then holds exactly the
+// shorter run's bytes, nothing of the longer one's behind them.
+TEST(Dialogue, TwoRunsAtOnceLeaveExactlyTheBytesOfTheLastToClose) {
+  Sandbox box;
+  box.Write("data.txt", kData);
+  std::string long_roster;
+  for (int number = 20000; number < 21000; ++number) long_roster += std::to_string(number) + "\r\n";
+  box.Write("long.txt", long_roster);
+  box.Write("short.txt", "14806\r\n");
+  const std::string roster_prompt = ToSjis(RosterPrompt());
+  const std::string closing = ToSjis(Closing());
+  LiveRun longer(box);
+  LiveRun shorter(box);
+  longer.Type("data.txt\n");
+  longer.WaitFor(roster_prompt);
+  shorter.Type("data.txt\n");
+  shorter.WaitFor(roster_prompt);
+  longer.Type("long.txt\n");
+  longer.WaitFor(closing);
+  const std::string file = box.Path("data.MATCH.csv");
+  const auto longer_size = std::filesystem::file_size(file);
+  EXPECT_GT(longer_size, 8000u) << "the longer run's rows are in the file";
+  shorter.Type("short.txt\n");
+  shorter.WaitFor(closing);
+  longer.Type("\n");
+  shorter.Type("\n");
+  const RunResult longer_run = longer.Finish();
+  const RunResult shorter_run = shorter.Finish();
+  EXPECT_EQ(longer_run.status, 0) << longer_run.err;
+  EXPECT_EQ(shorter_run.status, 0) << shorter_run.err;
+  ASSERT_TRUE(shorter_run.File("data.MATCH.csv"));
+  const std::string result = *shorter_run.File("data.MATCH.csv");
+  ASSERT_EQ(result.find("20999,K"), std::string::npos)
+      << "the longer run's rows stay behind the shorter run's: " << result.size() << " bytes";
+  EXPECT_EQ(ToUtf8(WithCheckedDate(result)),
+            ResultHeader("data.MATCH.csv", "<DATE>") + RowsRule() +
+                "14806,6.300\r\n"
+                "\r\n名簿になっかた番号\r\n"
+                "14807,204.000\r\n"
+                "14808, 11.900\r\n"
+                "14809,  3.050\r\n");
 }
 
 TEST(Dialogue, StandardOutputToAPipeGetsTheSameBytes) {
