@@ -171,6 +171,30 @@ const char* Runner() {
   return runner != nullptr && *runner != '\0' ? runner : nullptr;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Throws when the runner is wine and the run ended as wine's loader ends
+// when the wine server it had to start failed before it was ready (none was
+// running, or it could not be reached): status 1 within milliseconds, not a
+// byte on either stream, the Windows program never started. (The program
+// itself ends with status 1 only after its two lines on standard error.)
+// Such a run is reported as what it is, and not tried again.
+void CheckThatWineRanTheProgram(const RunResult& result, bool streams_kept,
+                                Clock::duration took) {
+  const char* runner = Runner();
+  if (runner == nullptr || std::strstr(runner, "wine") == nullptr || !streams_kept ||
+      result.status != 1 || !result.out.empty() || !result.err.empty()) {
+    return;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  throw std::runtime_error(
+      "wine (" + std::string(runner) + ") ended within " + std::to_string(ms) +
+      " ms with status 1 and wrote nothing on either stream: the Windows program never "
+      "started. Wine's loader ends so, without a word, when the wine server it had to start "
+      "(none was running, or it could not be reached) failed before it was ready; the run "
+      "is not tried again.");
+}
+
 // The environment of this process with `settings` (NAME=VALUE) added or put
 // in place of the same names, made before a fork: the child only passes it
 // to execve.
@@ -339,6 +363,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   command.push_back(program.c_str());
   command.push_back(nullptr);
   Environment environment(options.environment);
+  const Clock::time_point started = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -405,6 +430,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   struct rusage usage {};
   while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  const Clock::duration took = Clock::now() - started;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                          : 128 + WTERMSIG(wait_status);
   result.peak_rss_kb = usage.ru_maxrss;
@@ -413,6 +439,9 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   }
   if (!options.no_stderr) result.err = ReadAll(err_path);
   result.files = RegularFilesIn(dir_);
+  CheckThatWineRanTheProgram(result, !quits && options.stdout_path.empty() &&
+                                         !options.no_stdout && !options.no_stderr,
+                             took);
   return result;
 }
 
@@ -428,6 +457,7 @@ LiveRun::LiveRun(const Sandbox& box) : box_(box) {
   if (const char* runner = Runner()) command.push_back(runner);
   command.push_back(program.c_str());
   command.push_back(nullptr);
+  started_ = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -447,7 +477,13 @@ LiveRun::LiveRun(const Sandbox& box) : box_(box) {
 }
 
 LiveRun::~LiveRun() {
-  if (!finished_) Finish();
+  if (finished_) return;
+  try {
+    Finish();
+  } catch (const std::exception&) {
+    // What went wrong was said where the run was waited for; a run given up
+    // is only ended here.
+  }
 }
 
 void LiveRun::Type(const std::string& bytes) {
@@ -491,10 +527,15 @@ void LiveRun::WaitFor(const std::string& text) {
     const ssize_t n = got > 0 ? read(output_, buffer, sizeof buffer) : 0;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      throw std::runtime_error(std::string(got == 0 ? "nothing more came for two minutes"
-                                                    : "the program's output ended") +
-                               " while waiting for \"" + ToUtf8(text) + "\"; it wrote \"" +
-                               ToUtf8(out_.substr(waited_)) + "\"");
+      const std::string came = ToUtf8(out_.substr(waited_));
+      std::string how = "nothing more came for two minutes";
+      if (got > 0) {
+        const RunResult ended = Finish();  // says so when wine never started the program
+        how = "the program ended with status " + std::to_string(ended.status) +
+              " (standard error: \"" + ended.err + "\")";
+      }
+      throw std::runtime_error(how + " while waiting for \"" + ToUtf8(text) +
+                               "\"; it wrote \"" + came + "\"");
     }
     out_.append(buffer, static_cast<std::size_t>(n));
   }
@@ -516,12 +557,14 @@ RunResult LiveRun::Finish() {
   int wait_status = 0;
   while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
   }
+  const Clock::duration took = Clock::now() - started_;
   RunResult result;
   result.out = out_;
   result.err = ReadAll(err_path_);
   result.status =
       WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   result.files = RegularFilesIn(box_.dir());
+  CheckThatWineRanTheProgram(result, true, took);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #ifndef KESTRAVOLN_TESTS_HARNESS_H_
 #define KESTRAVOLN_TESTS_HARNESS_H_
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,7 +71,10 @@ class Sandbox {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
 
-  // Runs the program with `input` on standard input.
+  // Runs the program with `input` on standard input. Under wine
+  // (KESTRAVOLN_RUNNER), a run that wine ended before the program started
+  // (status 1 within milliseconds, nothing on either stream) throws,
+  // saying so with the status and the time; it is never tried again.
   RunResult Run(const std::string& input, RunOptions options = {}) const;
 
  private:
@@ -102,7 +106,8 @@ class LiveRun {
   // minutes (a bound against a hang, not a time the run must keep).
   void WaitFor(const std::string& text);
   // Closes standard input, reads the rest of standard output and waits for
-  // the program: what it left (the folder's files as they are then).
+  // the program: what it left (the folder's files as they are then). Like
+  // Sandbox::Run, throws when wine never started the program.
   RunResult Finish();
 
  private:
@@ -111,6 +116,7 @@ class LiveRun {
   int input_ = -1;   // the writing end of the program's standard input
   int output_ = -1;  // the reading end of its standard output
   std::string err_path_;
+  std::chrono::steady_clock::time_point started_;
   std::string out_;          // standard output so far
   std::size_t waited_ = 0;   // where the last text waited for ended
   bool finished_ = false;
