@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/harness.h"
@@ -73,6 +76,8 @@ TEST(Dialogue, TextsAreShiftJisBytes) {
   }
 }
 
+// The stop waits for one more line: with it the run ends with status 3;
+// without it the wait meets the end of input, which is reported.
 TEST(Dialogue, NameWithoutDotStopsAfterOneMoreLine) {
   for (const std::string typed : {"data", "", "   ", "data\xef\xbc\x8etxt"}) {
     SCOPED_TRACE(typed);
@@ -83,7 +88,43 @@ TEST(Dialogue, NameWithoutDotStopsAfterOneMoreLine) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ToUtf8(run.out), Opening() + NoDotLines());
     EXPECT_EQ(run.files.size(), 1u) << "no file is created";
+    const RunResult without_it = box.Run(typed + "\n");
+    EXPECT_EQ(without_it.status, 2) << "the extra line was not waited for";
+    EXPECT_TRUE(without_it.err.ends_with("Runtime error: End of file\n")) << without_it.err;
+    EXPECT_EQ(ToUtf8(without_it.out), Opening() + NoDotLines());
+    EXPECT_EQ(without_it.files.size(), 1u) << "no file is created";
   }
+}
+
+// The date line is the local time of the run: under a zone nine hours east
+// of UTC (TZ=JST-9, which the C libraries of Linux and of Windows read
+// alike) it shows the time there, not UTC's.
+TEST(Dialogue, TheDateLineIsTheLocalTimeOfTheRun) {
+  Sandbox box;
+  box.Write("data.txt", kData);
+  box.Write("meibo.txt", kRoster);
+  const std::time_t before = std::time(nullptr);
+  const RunResult run = box.Run("data.txt\n\n\n", {.environment = {"TZ=JST-9"}});
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.File("data.MATCH.csv"));
+  const std::string file = *run.File("data.MATCH.csv");
+  const std::size_t start = file.find("\r\n") + 2;
+  const std::string line = file.substr(start, file.find("\r\n", start) - start);
+  // The line for each second at which the run may have read the clock.
+  std::vector<std::string> expected;
+  for (std::time_t second = before; second <= after; ++second) {
+    const std::time_t there = second + 9 * 3600;
+    std::tm tokyo{};
+    gmtime_r(&there, &tokyo);
+    char text[64];
+    const std::size_t length =
+        std::strftime(text, sizeof text,
+                      TestingWindowsBuild() ? "%m/%d/%y %H:%M:%S" : "%a %b %e %H:%M:%S %Y", &tokyo);
+    expected.push_back(" DATE  : " + std::string(text, length) + std::string(30 - length, ' '));
+  }
+  EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end())
+      << line << "\n nine hours east of UTC it was\n" << expected.front();
 }
 
 TEST(Dialogue, ResultNameIsCutAtTheFirstDot) {
