@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return -1;  // not run, and not kept
   }
   const Outputs real = RunOnFolder(input);
-  run_checks::Check(real);
+  run_checks::Check(real, input);
   const Outputs twin = run_checks::RunOnTwin(input, input.modes);
   if (real.status != twin.status) Fail("the real system and the twin end otherwise", real);
   if (real.out != twin.out) Fail("the real system and the twin show other bytes", real);

@@ -29,7 +29,8 @@
 // - standard error: empty after status 0 or 3; after status 2 exactly the
 //   two report lines ("At line ..." and "Runtime error: ..."), each ended by
 //   LF alone;
-// - every result file: complete lines ended by CR LF, the four header lines
+// - every result file (a mark-data file named like one only when the run
+//   replaced it): complete lines ended by CR LF, the four header lines
 //   at least; each row between the second separator and the end of the rows
 //   is as long as one of the four row layouts makes it, with a comma after
 //   the number field and K as the whole score of a row of the K layout's
@@ -241,7 +242,9 @@ inline void CheckResultFile(std::string_view file, const Outputs& o) {
   }
 }
 
-inline void Check(const Outputs& o) {
+// `input` is the run's: a mark-data file named like a result file is held to
+// a result's form only when the run replaced it.
+inline void Check(const Outputs& o, const Input& input) {
   if (o.status != 0 && o.status != 2 && o.status != 3) {
     Fail("the run ended with an unexpected status", o);
   }
@@ -263,7 +266,8 @@ inline void Check(const Outputs& o) {
     }
   }
   for (const auto& [name, bytes] : o.files) {
-    if (IsResultName(name)) CheckResultFile(bytes, o);
+    if (!IsResultName(name) || (name == input.data_name && bytes == input.marks)) continue;
+    CheckResultFile(bytes, o);
   }
 }
 

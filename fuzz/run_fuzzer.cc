@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return -1;  // not run, and not kept
   }
   const Outputs in_modes = run_checks::RunOnTwin(input, input.modes);
-  run_checks::Check(in_modes);
+  run_checks::Check(in_modes, input);
   const run_checks::Modes& m = input.modes;
   if (!m.utf8_terminal && !m.output_is_file && m.typed_code_page == 0) return 0;
   const Outputs plain = run_checks::RunOnTwin(input, run_checks::Modes());
-  run_checks::Check(plain);
+  run_checks::Check(plain, input);
   if (!IsAscii(input.console)) return 0;
   if (in_modes.status != plain.status) Fail("the console's modes changed the exit status", in_modes);
   if (in_modes.files != plain.files) Fail("the console's modes changed the files", in_modes);
