@@ -20,7 +20,9 @@
 // byte in them, "." or "..", more than 200 bytes) or name the roster.
 // A mark-data part of more than kMaxMarkLines line ends (LF or CR) is not
 // run, so that duplicate pairs (k records of one number give k(k-1)/2) stay
-// few enough for a fast run; the roster is not limited.
+// few enough for a fast run; nor is a roster of more, when the console
+// bytes name meibo.txt, which the run then may read as its mark data. Other
+// rosters are not limited.
 //
 // What every run must satisfy (Check):
 // - it ends with exit status 0, 2 or 3 and leaves no file open;
@@ -119,9 +121,13 @@ inline bool Split(std::string_view bytes, Input* input) {
     }
   }
   // A record ends at a line end, LF or CR.
-  const auto line_ends = std::count_if(input->marks.begin(), input->marks.end(),
-                                       [](char c) { return c == '\n' || c == '\r'; });
-  return static_cast<std::size_t>(line_ends) <= kMaxMarkLines;
+  const auto few_lines = [](std::string_view part) {
+    const auto line_ends =
+        std::count_if(part.begin(), part.end(), [](char c) { return c == '\n' || c == '\r'; });
+    return static_cast<std::size_t>(line_ends) <= kMaxMarkLines;
+  };
+  return few_lines(input->marks) &&
+         (input->console.find("meibo.txt") == std::string_view::npos || few_lines(input->roster));
 }
 
 // The whole run of `input` in this process on a fresh twin of the system in
