@@ -220,47 +220,65 @@ TEST(Dialogue, ALongerOldResultFileIsCutBehindItsFirstLine) {
 // write the same result file, each from its start. Here their writes
 // interleave: both have written their first line when the one with the
 // longer roster writes its rows and closes; the shorter one, which opened
-// the file before that, closes last. The file then holds exactly the
-// shorter run's bytes, nothing of the longer one's behind them.
+// the file before that, closes last, at its normal end or with the report
+// of a roster that is missing. The file then holds exactly the shorter
+// run's bytes, nothing of the longer one's behind them.
 TEST(Dialogue, TwoRunsAtOnceLeaveExactlyTheBytesOfTheLastToClose) {
-  Sandbox box;
-  box.Write("data.txt", kData);
-  std::string long_roster;
-  for (int number = 20000; number < 21000; ++number) long_roster += std::to_string(number) + "\r\n";
-  box.Write("long.txt", long_roster);
-  box.Write("short.txt", "14806\r\n");
-  const std::string roster_prompt = ToSjis(RosterPrompt());
-  const std::string closing = ToSjis(Closing());
-  LiveRun longer(box);
-  LiveRun shorter(box);
-  longer.Type("data.txt\n");
-  longer.WaitFor(roster_prompt);
-  shorter.Type("data.txt\n");
-  shorter.WaitFor(roster_prompt);
-  longer.Type("long.txt\n");
-  longer.WaitFor(closing);
-  const std::string file = box.Path("data.MATCH.csv");
-  const auto longer_size = std::filesystem::file_size(file);
-  EXPECT_GT(longer_size, 8000u) << "the longer run's rows are in the file";
-  shorter.Type("short.txt\n");
-  shorter.WaitFor(closing);
-  longer.Type("\n");
-  shorter.Type("\n");
-  const RunResult longer_run = longer.Finish();
-  const RunResult shorter_run = shorter.Finish();
-  EXPECT_EQ(longer_run.status, 0) << longer_run.err;
-  EXPECT_EQ(shorter_run.status, 0) << shorter_run.err;
-  ASSERT_TRUE(shorter_run.File("data.MATCH.csv"));
-  const std::string result = *shorter_run.File("data.MATCH.csv");
-  ASSERT_EQ(result.find("20999,K"), std::string::npos)
-      << "the longer run's rows stay behind the shorter run's: " << result.size() << " bytes";
-  EXPECT_EQ(ToUtf8(WithCheckedDate(result)),
-            ResultHeader("data.MATCH.csv", "<DATE>") + RowsRule() +
-                "14806,6.300\r\n"
-                "\r\n名簿になっかた番号\r\n"
-                "14807,204.000\r\n"
-                "14808, 11.900\r\n"
-                "14809,  3.050\r\n");
+  const std::string header = ResultHeader("data.MATCH.csv", "<DATE>");
+  const struct {
+    const char* what;
+    std::string roster_answer;  // the shorter run's
+    int status;
+    std::string rest;           // what its last wait or report is
+    std::string file;           // what the file holds then
+  } cases[] = {
+      {"the normal end", "short.txt\n", 0, ToSjis(Closing()),
+       header + RowsRule() +
+           "14806,6.300\r\n"
+           "\r\n名簿になっかた番号\r\n"
+           "14807,204.000\r\n"
+           "14808, 11.900\r\n"
+           "14809,  3.050\r\n"},
+      {"a runtime error report after the header", "none.txt\n", 2, "", header},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.Write("data.txt", kData);
+    std::string long_roster;
+    for (int number = 20000; number < 21000; ++number) {
+      long_roster += std::to_string(number) + "\r\n";
+    }
+    box.Write("long.txt", long_roster);
+    box.Write("short.txt", "14806\r\n");
+    const std::string roster_prompt = ToSjis(RosterPrompt());
+    LiveRun longer(box);
+    LiveRun shorter(box);
+    longer.Type("data.txt\n");
+    longer.WaitFor(roster_prompt);
+    shorter.Type("data.txt\n");
+    shorter.WaitFor(roster_prompt);
+    longer.Type("long.txt\n");
+    longer.WaitFor(ToSjis(Closing()));
+    EXPECT_GT(std::filesystem::file_size(box.Path("data.MATCH.csv")), 8000u)
+        << "the longer run's rows are in the file";
+    shorter.Type(c.roster_answer);
+    if (!c.rest.empty()) shorter.WaitFor(c.rest);
+    longer.Type("\n");
+    shorter.Type("\n");
+    const RunResult longer_run = longer.Finish();
+    const RunResult shorter_run = shorter.Finish();
+    EXPECT_EQ(longer_run.status, 0) << longer_run.err;
+    EXPECT_EQ(shorter_run.status, c.status) << shorter_run.err;
+    ASSERT_TRUE(shorter_run.File("data.MATCH.csv"));
+    const std::string result = *shorter_run.File("data.MATCH.csv");
+    if (result.find("20999,K") != std::string::npos) {
+      ADD_FAILURE() << "the longer run's rows stay behind the shorter run's: " << result.size()
+                    << " bytes";
+      continue;
+    }
+    EXPECT_EQ(ToUtf8(WithCheckedDate(result)), c.file);
+  }
 }
 
 TEST(Dialogue, StandardOutputToAPipeGetsTheSameBytes) {
