@@ -790,6 +790,12 @@ const std::vector<std::string>& PlainAndNearlyPlainFiles() {
       "14806\r\n14807\n  14808  \r\n0000014809\n",
       // Integers at the edges of their range and of ten digits.
       "2147483647, 1\n2147483648, 1\n0000000001,1\n00000000001,1\n9999999999,1\n",
+      // Past ten digits on a line after the first, where plain records are
+      // read many at a time: 2^64 + 5 and 2^64, whose digits taken modulo
+      // 2^64 would fit, and 2^32 + 5.
+      "1, 1\n2 2\n18446744073709551621, 1\n3 3\n",
+      "1, 1\n18446744073709551616 1\n2 2\n",
+      "1 1\n2, 2\n4294967301,1\n3 3\n",
       // Integers of every length up to eleven digits, ended by the bytes
       // just outside the digits and by bytes above 127.
       "1 1\n12 1\n123 1\n1234 1\n12345 1\n123456 1\n1234567 1\n12345678 1\n"

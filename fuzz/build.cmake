@@ -8,12 +8,21 @@
 # (mk/fuzz.mk does it). Every source of the build is then instrumented for
 # libFuzzer and built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the targets of fuzz/targets.cmake are added once the top level is done.
+# With -DKESTRAVOLN_FUZZ_COVERAGE=ON (make fuzz-coverage) the same targets
+# are built with clang's source-based coverage instead of the sanitizers,
+# to measure what their corpora reach (fuzz/coverage.sh).
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "The fuzz build needs clang (CMAKE_CXX_COMPILER=clang++-14)")
 endif()
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
-                    -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_link_options(-fsanitize=address,undefined)
+option(KESTRAVOLN_FUZZ_COVERAGE "Build the fuzz targets to measure their coverage" OFF)
+if(KESTRAVOLN_FUZZ_COVERAGE)
+  add_compile_options(-fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+else()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # clang 14 has no __builtin_source_location, which libstdc++'s
 # <source_location> needs; a small stand-in built on __builtin_LINE and

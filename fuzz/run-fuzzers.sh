@@ -4,9 +4,13 @@
 #
 #   fuzz/run-fuzzers.sh BUILD_DIR SECONDS JOBS [NAME...]
 #
-# NAME is free_form, console or run (default: all three). Each target works
+# NAME is free_form, console, run or real_run (default: all four). Each
+# target works
 # on its own corpus in BUILD_DIR/fuzz-out/NAME/corpus/, seeded from
-# fuzz/corpus/NAME/, which it only reads. The log goes to
+# fuzz/corpus/NAME/ (real_run from fuzz/corpus/run/, with run's dictionary),
+# which it only reads. real_run, which makes and reads real files, stops
+# after REAL_RUN_INPUTS inputs (default 4000) if its time is not up first.
+# The log goes to
 # BUILD_DIR/fuzz-out/NAME/log; an input that shows a fault is written beside
 # it (crash-*, timeout-*, oom-*, leak-*). Exits non-zero when any target
 # found a fault.
@@ -20,37 +24,44 @@ seconds=$2
 jobs=$3
 shift 3
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(free_form console run)
+[ ${#names[@]} -eq 0 ] && names=(free_form console run real_run)
+real_run_inputs=${REAL_RUN_INPUTS:-4000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 run_one() {
-  local name=$1 out=$build/fuzz-out/$1
+  local name=$1 out=$build/fuzz-out/$1 seeds=$1
+  [ "$name" = real_run ] && seeds=run
   mkdir -p "$out/corpus"
   rm -f "$out"/crash-* "$out"/timeout-* "$out"/oom-* "$out"/leak-*
   local options=(-max_total_time="$seconds" -print_final_stats=1
-                 -dict="$source_dir/fuzz/$name.dict" -artifact_prefix="$out/")
+                 -dict="$source_dir/fuzz/$seeds.dict" -artifact_prefix="$out/")
   case $name in
     free_form) options+=(-max_len=4096 -timeout=10 -use_value_profile=1) ;;
-    # Over 4096 bytes, so that lines cross the console's read-ahead block.
-    console) options+=(-max_len=8192 -timeout=10 -use_value_profile=1) ;;
+    # Over 4096 bytes, so that lines cross the console's read-ahead block,
+    # and at that length from the start: growing to it step by step took
+    # longer than a short run lasts.
+    console) options+=(-max_len=8192 -len_control=0 -timeout=10 -use_value_profile=1) ;;
     # A whole run in memory, in this process.
     run) options+=(-max_len=8192 -timeout=30) ;;
+    # A whole run on the real system in a temporary folder, against the twin.
+    real_run) options+=(-max_len=8192 -timeout=30 -runs="$real_run_inputs") ;;
   esac
   timeout --kill-after=30 $((seconds + 300)) \
-    "$build/${name}_fuzzer" "${options[@]}" "$out/corpus" "$source_dir/fuzz/corpus/$name" \
+    "$build/${name}_fuzzer" "${options[@]}" "$out/corpus" "$source_dir/fuzz/corpus/$seeds" \
     >"$out/log" 2>&1
 }
 
 report() {
   local name=$1 status=$2 log=$build/fuzz-out/$1/log
-  local runs speed
+  local runs speed took
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
   local last
   last=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 |
          grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9a-zA-Z]+')
   if [ "$status" -eq 0 ]; then
-    echo "fuzz $name: ok, ${runs:-?} runs (${speed:-?}/s) in ${seconds}s, $last"
+    echo "fuzz $name: ok, ${runs:-?} runs (${speed:-?}/s) in ${took:-$seconds}s, $last"
   else
     echo "fuzz $name: FAILED (status $status), see $log"
     grep -E 'ERROR|violated|SUMMARY|Test unit written' "$log" | head -20

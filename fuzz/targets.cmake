@@ -1,6 +1,6 @@
 # The libFuzzer targets, included by fuzz/build.cmake at the end of the top
 # level, whose settings they share; every source is instrumented already.
-set(FUZZ_TARGETS free_form_fuzzer console_fuzzer run_fuzzer)
+set(FUZZ_TARGETS free_form_fuzzer console_fuzzer run_fuzzer real_run_fuzzer)
 
 foreach(target ${FUZZ_TARGETS})
   add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cc)

@@ -349,6 +349,13 @@ void CloseStream(int unit, Statement where) {
   if (c == nullptr || c->console) return;
   std::string error;
   bool ok = Flush(*c, &error);
+  // Another run on the same file (a second window, a double click twice)
+  // may have written behind what this one wrote: a file this run wrote to
+  // is cut at the end of its own bytes, so that the last run to close it
+  // leaves exactly what it wrote.
+  if (ok && c->buffered && c->position > 0) {
+    ok = the_system->CutIfLonger(c->handle, c->position, &error);
+  }
   std::string close_error;
   if (!the_system->Close(c->handle, &close_error) && ok) {
     ok = false;

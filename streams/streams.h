@@ -46,8 +46,10 @@ void ConnectConsoleTo(System& system, Handle input_handle, Handle output_handle)
 void OpenStream(int unit, std::string_view name, OpenStatus status,
                 Statement where = Statement());
 
-// Writes out the held bytes, releases the file and frees the unit. A refusal
-// to write or release raises a RuntimeFailure; the unit is freed all the same.
+// Writes out the held bytes, cuts a disk file that this connection wrote to
+// at the end of its bytes when it holds more (another run wrote behind
+// them), releases the file and frees the unit. A refusal to write, cut or
+// release raises a RuntimeFailure; the unit is freed all the same.
 void CloseStream(int unit, Statement where = Statement());
 
 // Appends `bytes` and CR LF to the stream.

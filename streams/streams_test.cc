@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -424,6 +425,80 @@ TEST(FileOutput, ADiskThatRefusesTheBytesEndsTheRun) {
   EXPECT_EQ(FailureOf([] { CloseStream(kResultUnit); }), "2 'r.csv' No space left on device");
   EXPECT_TRUE(twin.OpenNames().empty());
   EXPECT_EQ(InputOf(kResultUnit), nullptr);
+}
+
+// Two runs at once on one result file (two windows, a double click twice):
+// at its close a file is cut at the end of what this connection wrote when
+// it holds more, so that the last run to close it leaves exactly its own
+// bytes. A file that holds no more is asked its size and left as it is,
+// never made longer; a file only read is not asked at all. The run's end
+// (CloseAllStreams, after a runtime error too) closes the same way.
+TEST(FileOutput, AtItsCloseAFileIsCutBehindWhatThisConnectionWrote) {
+  enum Close { kCloseStream, kCloseAll };
+  const struct {
+    const char* what;
+    std::string old_bytes;                // the file before it is opened
+    std::vector<std::string> statements;  // one record each
+    std::optional<std::string> meanwhile;  // what another program leaves in it
+    std::int64_t space;                   // what the disk takes at the close (-1: all)
+    Close close;
+    std::string bytes;                    // the file afterwards
+    std::vector<std::string> calls;       // the machine's calls from the close on
+    std::string failure;
+  } cases[] = {
+      {"another run wrote more behind", "", {"ours", "row"}, std::string(100, 'x'), -1,
+       kCloseStream, "ours\r\nrow\r\n",
+       {"write r.csv 11", "size r.csv", "cut r.csv 11", "close r.csv"}, "no failure"},
+      {"the same at the run's end", "", {"ours", "row"}, std::string(100, 'x'), -1, kCloseAll,
+       "ours\r\nrow\r\n", {"write r.csv 11", "size r.csv", "cut r.csv 11", "close r.csv"},
+       "no failure"},
+      {"nobody else wrote", "", {"ours", "row"}, std::nullopt, -1, kCloseStream,
+       "ours\r\nrow\r\n", {"write r.csv 11", "size r.csv", "close r.csv"}, "no failure"},
+      {"an old file, cut behind the first statement", std::string(500, 'o'), {"ours", "row"},
+       std::nullopt, -1, kCloseStream, "ours\r\nrow\r\n",
+       {"write r.csv 5", "size r.csv", "close r.csv"}, "no failure"},
+      {"another run left it shorter", std::string(500, 'o'), {"ours"}, "", -1, kCloseStream, "",
+       {"size r.csv", "close r.csv"}, "no failure"},
+      {"the bytes at the close refused", "", {"ours", "row"}, std::string(100, 'x'), 3,
+       kCloseStream, "our" + std::string(97, 'x'), {"write r.csv 11", "close r.csv"},
+       "2 'r.csv' No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySystem twin;
+    if (!c.old_bytes.empty()) twin.files["r.csv"] = c.old_bytes;
+    ConnectConsole(twin);
+    OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+    for (const std::string& record : c.statements) {
+      WriteRecord(kResultUnit, record);
+      EndOutputStatement(kResultUnit);
+    }
+    if (c.meanwhile) twin.files["r.csv"] = *c.meanwhile;
+    twin.space = c.space;
+    const std::size_t calls_before = twin.log.size();
+    std::string failure = "no failure";
+    if (c.close == kCloseStream) {
+      failure = FailureOf([] { CloseStream(kResultUnit); });
+    } else {
+      EXPECT_FALSE(CloseAllStreams().has_value());
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(twin.files["r.csv"], c.bytes);
+    EXPECT_EQ(std::vector<std::string>(twin.log.begin() + static_cast<long>(calls_before),
+                                       twin.log.end()),
+              c.calls);
+    EXPECT_TRUE(twin.OpenNames().empty());
+  }
+  // A data file, read and never written, is released with no other call.
+  MemorySystem twin;
+  twin.files["data.txt"] = "14806,6.3\n";
+  ConnectConsole(twin);
+  OpenStream(kMarkDataUnit, "data.txt", OpenStatus::kOld);
+  while (InputOf(kMarkDataUnit)->Next() != ByteInput::kEnd) {
+  }
+  CloseStream(kMarkDataUnit);
+  EXPECT_EQ(twin.log.back(), "close data.txt");
+  EXPECT_EQ(twin.log[twin.log.size() - 2].rfind("read data.txt", 0), 0u);
 }
 
 // Every file is closed, the first refusal is returned, and standard output

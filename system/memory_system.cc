@@ -200,6 +200,18 @@ bool MemorySystem::Cut(Handle handle, std::int64_t length, std::string* error) {
   return true;
 }
 
+bool MemorySystem::CutIfLonger(Handle handle, std::int64_t length, std::string* error) {
+  Unmetered machine;
+  const auto at = open_.find(handle);
+  if (at == open_.end()) {
+    SetError(error, kBadHandle);
+    return false;
+  }
+  log.push_back("size " + at->second.name);
+  return files[at->second.name].size() <= static_cast<std::size_t>(length) ||
+         Cut(handle, length, error);
+}
+
 bool MemorySystem::Close(Handle handle, std::string* error) {
   Unmetered machine;
   const auto at = open_.find(handle);

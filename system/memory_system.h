@@ -63,7 +63,8 @@ class MemorySystem final : public System {
   // One line per call that reached the machine, in order: "open NAME rw"
   // ("open NAME r cp932" for a name in code page 932),
   // "open NAME refused", "read NAME 12", "write NAME 40", "write stdout 2",
-  // "write stderr 30", "cut NAME 0", "close NAME", "close NAME refused".
+  // "write stderr 30", "cut NAME 0", "size NAME" (the size asked for, to
+  // cut a file only when it is longer), "close NAME", "close NAME refused".
   std::vector<std::string> log;
   // The names of the files still open.
   std::vector<std::string> OpenNames() const;
@@ -76,6 +77,7 @@ class MemorySystem final : public System {
   std::ptrdiff_t Read(Handle handle, char* buffer, std::size_t capacity) override;
   bool Write(Handle handle, const char* bytes, std::size_t size, std::string* error) override;
   bool Cut(Handle handle, std::int64_t length, std::string* error) override;
+  bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) override;
   bool Close(Handle handle, std::string* error) override;
   Handle StandardInput() override { return kInput; }
   Handle StandardOutput() override { return kOutput; }

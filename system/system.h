@@ -95,6 +95,10 @@ class System {
                      std::string* error) = 0;
   // Cuts the file at `length` bytes.
   virtual bool Cut(Handle handle, std::int64_t length, std::string* error) = 0;
+  // Cuts the file at `length` bytes when it holds more: bytes that another
+  // program wrote behind them go. A file of that length or shorter is left
+  // as it is, never made longer.
+  virtual bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) = 0;
   virtual bool Close(Handle handle, std::string* error) = 0;
 
   // --- The standard handles and the console ---

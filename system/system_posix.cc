@@ -141,6 +141,15 @@ class PosixSystem final : public System {
     return false;
   }
 
+  bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) {
+      if (error != nullptr) *error = Describe(errno);
+      return false;
+    }
+    return st.st_size <= length || Cut(handle, length, error);
+  }
+
   bool Close(Handle handle, std::string* error) override {
     if (::close(handle) == 0 || errno == EINTR) return true;
     if (error != nullptr) *error = Describe(errno);

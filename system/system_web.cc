@@ -186,6 +186,16 @@ class PageSystem final : public System {
     return true;
   }
 
+  bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) override {
+    const OpenFile* open = Find(handle);
+    if (open == nullptr || length < 0) {
+      if (error != nullptr) *error = Describe(EINVAL);
+      return false;
+    }
+    return open->file->bytes.size() <= static_cast<std::size_t>(length) ||
+           Cut(handle, length, error);
+  }
+
   bool Close(Handle handle, std::string* error) override {
     OpenFile* open = Find(handle);
     if (open == nullptr) {

@@ -348,6 +348,15 @@ bool Truncate(Handle handle, std::int64_t length, std::string* error) {
   return false;
 }
 
+bool TruncateIfLonger(Handle handle, std::int64_t length, std::string* error) {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(AsHandle(handle), &size)) {
+    if (error != nullptr) *error = Describe(::GetLastError());
+    return false;
+  }
+  return size.QuadPart <= length || Truncate(handle, length, error);
+}
+
 bool CloseHandleOf(Handle handle, std::string* error) {
   if (::CloseHandle(AsHandle(handle))) return true;
   if (error != nullptr) *error = Describe(::GetLastError());
@@ -393,6 +402,9 @@ class WindowsSystem final : public System {
   }
   bool Cut(Handle handle, std::int64_t length, std::string* error) override {
     return Truncate(handle, length, error);
+  }
+  bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) override {
+    return TruncateIfLonger(handle, length, error);
   }
   bool Close(Handle handle, std::string* error) override { return CloseHandleOf(handle, error); }
   Handle StandardInput() override { return StandardInputHandle(); }

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/harness.h"
@@ -72,6 +76,8 @@ TEST(Dialogue, TextsAreShiftJisBytes) {
   }
 }
 
+// The stop waits for one more line: with it the run ends with status 3;
+// without it the wait meets the end of input, which is reported.
 TEST(Dialogue, NameWithoutDotStopsAfterOneMoreLine) {
   for (const std::string typed : {"data", "", "   ", "data\xef\xbc\x8etxt"}) {
     SCOPED_TRACE(typed);
@@ -82,7 +88,43 @@ TEST(Dialogue, NameWithoutDotStopsAfterOneMoreLine) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ToUtf8(run.out), Opening() + NoDotLines());
     EXPECT_EQ(run.files.size(), 1u) << "no file is created";
+    const RunResult without_it = box.Run(typed + "\n");
+    EXPECT_EQ(without_it.status, 2) << "the extra line was not waited for";
+    EXPECT_TRUE(without_it.err.ends_with("Runtime error: End of file\n")) << without_it.err;
+    EXPECT_EQ(ToUtf8(without_it.out), Opening() + NoDotLines());
+    EXPECT_EQ(without_it.files.size(), 1u) << "no file is created";
   }
+}
+
+// The date line is the local time of the run: under a zone nine hours east
+// of UTC (TZ=JST-9, which the C libraries of Linux and of Windows read
+// alike) it shows the time there, not UTC's.
+TEST(Dialogue, TheDateLineIsTheLocalTimeOfTheRun) {
+  Sandbox box;
+  box.Write("data.txt", kData);
+  box.Write("meibo.txt", kRoster);
+  const std::time_t before = std::time(nullptr);
+  const RunResult run = box.Run("data.txt\n\n\n", {.environment = {"TZ=JST-9"}});
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(run.File("data.MATCH.csv"));
+  const std::string file = *run.File("data.MATCH.csv");
+  const std::size_t start = file.find("\r\n") + 2;
+  const std::string line = file.substr(start, file.find("\r\n", start) - start);
+  // The line for each second at which the run may have read the clock.
+  std::vector<std::string> expected;
+  for (std::time_t second = before; second <= after; ++second) {
+    const std::time_t there = second + 9 * 3600;
+    std::tm tokyo{};
+    gmtime_r(&there, &tokyo);
+    char text[64];
+    const std::size_t length =
+        std::strftime(text, sizeof text,
+                      TestingWindowsBuild() ? "%m/%d/%y %H:%M:%S" : "%a %b %e %H:%M:%S %Y", &tokyo);
+    expected.push_back(" DATE  : " + std::string(text, length) + std::string(30 - length, ' '));
+  }
+  EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end())
+      << line << "\n nine hours east of UTC it was\n" << expected.front();
 }
 
 TEST(Dialogue, ResultNameIsCutAtTheFirstDot) {
@@ -172,6 +214,72 @@ TEST(Dialogue, ALongerOldResultFileIsCutBehindItsFirstLine) {
   EXPECT_EQ(file.find('x'), std::string::npos);
   EXPECT_LT(file.size(), 400u);
   EXPECT_EQ(file.substr(file.size() - 15), "14808, 11.900\r\n");
+}
+
+// Two runs at once on one data file (two windows, a double click twice)
+// write the same result file, each from its start. Here their writes
+// interleave: both have written their first line when the one with the
+// longer roster writes its rows and closes; the shorter one, which opened
+// the file before that, closes last, at its normal end or with the report
+// of a roster that is missing. The file then holds exactly the shorter
+// run's bytes, nothing of the longer one's behind them.
+TEST(Dialogue, TwoRunsAtOnceLeaveExactlyTheBytesOfTheLastToClose) {
+  const std::string header = ResultHeader("data.MATCH.csv", "<DATE>");
+  const struct {
+    const char* what;
+    std::string roster_answer;  // the shorter run's
+    int status;
+    std::string rest;           // what its last wait or report is
+    std::string file;           // what the file holds then
+  } cases[] = {
+      {"the normal end", "short.txt\n", 0, ToSjis(Closing()),
+       header + RowsRule() +
+           "14806,6.300\r\n"
+           "\r\n名簿になっかた番号\r\n"
+           "14807,204.000\r\n"
+           "14808, 11.900\r\n"
+           "14809,  3.050\r\n"},
+      {"a runtime error report after the header", "none.txt\n", 2, "", header},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.Write("data.txt", kData);
+    // One number of the data's, so that the longer run ends complete.
+    std::string long_roster = "14807\r\n";
+    for (int number = 20000; number < 21000; ++number) {
+      long_roster += std::to_string(number) + "\r\n";
+    }
+    box.Write("long.txt", long_roster);
+    box.Write("short.txt", "14806\r\n");
+    const std::string roster_prompt = ToSjis(RosterPrompt());
+    LiveRun longer(box);
+    LiveRun shorter(box);
+    longer.Type("data.txt\n");
+    longer.WaitFor(roster_prompt);
+    shorter.Type("data.txt\n");
+    shorter.WaitFor(roster_prompt);
+    longer.Type("long.txt\n");
+    longer.WaitFor(ToSjis(Closing()));
+    EXPECT_GT(std::filesystem::file_size(box.Path("data.MATCH.csv")), 8000u)
+        << "the longer run's rows are in the file";
+    shorter.Type(c.roster_answer);
+    if (!c.rest.empty()) shorter.WaitFor(c.rest);
+    longer.Type("\n");
+    shorter.Type("\n");
+    const RunResult longer_run = longer.Finish();
+    const RunResult shorter_run = shorter.Finish();
+    EXPECT_EQ(longer_run.status, 0) << longer_run.err;
+    EXPECT_EQ(shorter_run.status, c.status) << shorter_run.err;
+    ASSERT_TRUE(shorter_run.File("data.MATCH.csv"));
+    const std::string result = *shorter_run.File("data.MATCH.csv");
+    if (result.find("20999,K") != std::string::npos) {
+      ADD_FAILURE() << "the longer run's rows stay behind the shorter run's: " << result.size()
+                    << " bytes";
+      continue;
+    }
+    EXPECT_EQ(ToUtf8(WithCheckedDate(result)), c.file);
+  }
 }
 
 TEST(Dialogue, StandardOutputToAPipeGetsTheSameBytes) {

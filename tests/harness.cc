@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +149,77 @@ void CheckReachable(const std::vector<Reach>& reaches) {
   }
 }
 
+// The regular files of the folder `dir`, each with its bytes.
+std::map<std::string, std::string> RegularFilesIn(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      const std::string path = dir + "/" + name;
+      struct stat st;
+      if (name == "." || name == ".." || lstat(path.c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode)) files[name] = ReadAll(path);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+// The command named by KESTRAVOLN_RUNNER, or null when none is set.
+const char* Runner() {
+  const char* runner = std::getenv("KESTRAVOLN_RUNNER");
+  return runner != nullptr && *runner != '\0' ? runner : nullptr;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Throws when the runner is wine and the run ended as wine's loader ends
+// when the wine server it had to start failed before it was ready (none was
+// running, or it could not be reached): status 1 within milliseconds, not a
+// byte on either stream, the Windows program never started. (The program
+// itself ends with status 1 only after its two lines on standard error.)
+// Such a run is reported as what it is, and not tried again.
+void CheckThatWineRanTheProgram(const RunResult& result, bool streams_kept,
+                                Clock::duration took) {
+  const char* runner = Runner();
+  if (runner == nullptr || std::strstr(runner, "wine") == nullptr || !streams_kept ||
+      result.status != 1 || !result.out.empty() || !result.err.empty()) {
+    return;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  throw std::runtime_error(
+      "wine (" + std::string(runner) + ") ended within " + std::to_string(ms) +
+      " ms with status 1 and wrote nothing on either stream: the Windows program never "
+      "started. Wine's loader ends so, without a word, when the wine server it had to start "
+      "(none was running, or it could not be reached) failed before it was ready; the run "
+      "is not tried again.");
+}
+
+// The environment of this process with `settings` (NAME=VALUE) added or put
+// in place of the same names, made before a fork: the child only passes it
+// to execve.
+class Environment {
+ public:
+  explicit Environment(const std::vector<std::string>& settings) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const std::string name = text.substr(0, text.find('='));
+      const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+        return s.substr(0, s.find('=')) == name;
+      });
+      if (!replaced) texts_.push_back(text);
+    }
+    texts_.insert(texts_.end(), settings.begin(), settings.end());
+    for (std::string& text : texts_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 std::optional<std::string> RunResult::File(const std::string& name) const {
@@ -275,8 +348,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     pipe_fds[0] = -1;
   }
 
-  const char* runner = std::getenv("KESTRAVOLN_RUNNER");
-  if (runner != nullptr && *runner == '\0') runner = nullptr;
+  const char* runner = Runner();
   // What the child starts, made before the fork: setpriv when the run is
   // unprivileged (it starts the rest without privileges), the runner if
   // any, then the program.
@@ -290,6 +362,8 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   if (runner != nullptr) command.push_back(runner);
   command.push_back(program.c_str());
   command.push_back(nullptr);
+  Environment environment(options.environment);
+  const Clock::time_point started = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -333,7 +407,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
       signal(SIGXFSZ, SIG_IGN);
     }
     if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
-    execv(command[0], const_cast<char* const*>(command.data()));
+    execve(command[0], const_cast<char* const*>(command.data()), environment.get());
     _exit(options.unprivileged ? 121 : 122);
   }
   RunResult result;
@@ -356,6 +430,7 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
   struct rusage usage {};
   while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  const Clock::duration took = Clock::now() - started;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                          : 128 + WTERMSIG(wait_status);
   result.peak_rss_kb = usage.ru_maxrss;
@@ -363,15 +438,133 @@ RunResult Sandbox::Run(const std::string& input, RunOptions options) const {
     result.out = ReadAll(out_path);
   }
   if (!options.no_stderr) result.err = ReadAll(err_path);
-  if (DIR* d = opendir(dir_.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      struct stat st;
-      if (name == "." || name == ".." || lstat(Path(name).c_str(), &st) != 0) continue;
-      if (S_ISREG(st.st_mode)) result.files[name] = ReadAll(Path(name));
-    }
-    closedir(d);
+  result.files = RegularFilesIn(dir_);
+  CheckThatWineRanTheProgram(result, !quits && options.stdout_path.empty() &&
+                                         !options.no_stdout && !options.no_stderr,
+                             took);
+  return result;
+}
+
+LiveRun::LiveRun(const Sandbox& box) : box_(box) {
+  static int runs = 0;
+  const std::string& dir = box.dir();
+  err_path_ = dir.substr(0, dir.rfind('/')) + "/.io/live-" + std::to_string(++runs) + "-stderr";
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const std::string program = ProgramPath();
+  std::vector<const char*> command;
+  if (const char* runner = Runner()) command.push_back(runner);
+  command.push_back(program.c_str());
+  command.push_back(nullptr);
+  started_ = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(err, 2);
+    execv(command[0], const_cast<char* const*>(command.data()));
+    _exit(122);
   }
+  pid_ = pid;
+  close(in[0]);
+  close(out[1]);
+  input_ = in[1];
+  output_ = out[0];
+}
+
+LiveRun::~LiveRun() {
+  if (finished_) return;
+  try {
+    Finish();
+  } catch (const std::exception&) {
+    // What went wrong was said where the run was waited for; a run given up
+    // is only ended here.
+  }
+}
+
+void LiveRun::Type(const std::string& bytes) {
+  // A program that has gone must not end the test with SIGPIPE: it is
+  // held back while typing, and one it raised is taken before it is let
+  // through again. (Ignoring it would pass on to the programs started later.)
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  std::size_t done = 0;
+  bool gone = false;
+  while (done < bytes.size() && !gone) {
+    const ssize_t put = write(input_, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    gone = put <= 0;
+    if (!gone) done += static_cast<std::size_t>(put);
+  }
+  const timespec none = {0, 0};
+  while (sigtimedwait(&pipe_signal, nullptr, &none) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (gone) throw std::runtime_error("the program's standard input is closed");
+}
+
+void LiveRun::WaitFor(const std::string& text) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  for (;;) {
+    const std::size_t at = out_.find(text, waited_);
+    if (at != std::string::npos) {
+      waited_ = at + text.size();
+      return;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    struct pollfd ready = {output_, POLLIN, 0};
+    const int got = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+    if (got < 0 && errno == EINTR) continue;
+    char buffer[4096];
+    const ssize_t n = got > 0 ? read(output_, buffer, sizeof buffer) : 0;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string came = ToUtf8(out_.substr(waited_));
+      std::string how = "nothing more came for two minutes";
+      if (got > 0) {
+        const RunResult ended = Finish();  // says so when wine never started the program
+        how = "the program ended with status " + std::to_string(ended.status) +
+              " (standard error: \"" + ended.err + "\")";
+      }
+      throw std::runtime_error(how + " while waiting for \"" + ToUtf8(text) +
+                               "\"; it wrote \"" + came + "\"");
+    }
+    out_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+RunResult LiveRun::Finish() {
+  finished_ = true;
+  close(input_);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n > 0) {
+      out_.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(output_);
+  int wait_status = 0;
+  while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  const Clock::duration took = Clock::now() - started_;
+  RunResult result;
+  result.out = out_;
+  result.err = ReadAll(err_path_);
+  result.status =
+      WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.files = RegularFilesIn(box_.dir());
+  CheckThatWineRanTheProgram(result, true, took);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #ifndef KESTRAVOLN_TESTS_HARNESS_H_
 #define KESTRAVOLN_TESTS_HARNESS_H_
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ struct RunOptions {
   long file_size_limit = 0;
   // The program's file-mode creation mask (-1: the test process's).
   int umask = -1;
+  // Settings added to the program's environment, each NAME=VALUE (such as
+  // a time zone, TZ=JST-9).
+  std::vector<std::string> environment = {};
 };
 
 class Sandbox {
@@ -67,7 +71,10 @@ class Sandbox {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
 
-  // Runs the program with `input` on standard input.
+  // Runs the program with `input` on standard input. Under wine
+  // (KESTRAVOLN_RUNNER), a run that wine ended before the program started
+  // (status 1 within milliseconds, nothing on either stream) throws,
+  // saying so with the status and the time; it is never tried again.
   RunResult Run(const std::string& input, RunOptions options = {}) const;
 
  private:
@@ -76,6 +83,43 @@ class Sandbox {
   std::string UnprivilegedProgram() const;
 
   std::string dir_;
+};
+
+// A run of the program in a sandbox whose standard input the test types as
+// it goes and whose standard output it reads as it comes (a pipe each way;
+// standard error to a file): for runs that must meet at given points, such
+// as two at once on the same files.
+class LiveRun {
+ public:
+  // Starts the program in `box`'s folder.
+  explicit LiveRun(const Sandbox& box);
+  // Ends the run as Finish does, if it has not ended.
+  ~LiveRun();
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+
+  // Hands `bytes` to the program's standard input.
+  void Type(const std::string& bytes);
+  // Reads standard output until what came since the last wait holds
+  // `text` (bytes, as the program writes them). Throws, saying what came,
+  // when the program ends first, or when nothing more comes for two
+  // minutes (a bound against a hang, not a time the run must keep).
+  void WaitFor(const std::string& text);
+  // Closes standard input, reads the rest of standard output and waits for
+  // the program: what it left (the folder's files as they are then). Like
+  // Sandbox::Run, throws when wine never started the program.
+  RunResult Finish();
+
+ private:
+  const Sandbox& box_;
+  int pid_ = -1;
+  int input_ = -1;   // the writing end of the program's standard input
+  int output_ = -1;  // the reading end of its standard output
+  std::string err_path_;
+  std::chrono::steady_clock::time_point started_;
+  std::string out_;          // standard output so far
+  std::size_t waited_ = 0;   // where the last text waited for ended
+  bool finished_ = false;
 };
 
 // A file system of `kib` KiB mounted on the folder `path` (made when

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -152,6 +153,54 @@ TEST(Harness, UnprivilegedRunThatCannotBeReachedSaysWhatAndWhy) {
                     << run.err;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(e.what(), expected);
+    }
+  }
+}
+
+// Under wine, a run that ends with status 1 and not a byte on either
+// stream never started the Windows program: wine's loader ends so when the
+// wine server it had to start failed. The harness says so, with the status
+// and the time, instead of a bare status, and starts it only once. A
+// stand-in for wine (named wine64, as the loader is) that ends at once with
+// status 1 shows it; one that writes a byte, or a runner of another name,
+// is a run like any other.
+TEST(Harness, WineThatNeverStartedTheProgramIsNamed) {
+  PrivateFolder folder;
+  const std::string starts = folder.path() + "/starts";
+  const struct {
+    const char* name;
+    std::string script;
+    bool named;
+  } cases[] = {
+      {"wine64", "echo started >>" + starts + "\nexit 1\n", true},
+      {"wine64", "echo started >>" + starts + "\necho x >&2\nexit 1\n", false},
+      {"qemu-i386", "echo started >>" + starts + "\nexit 1\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string runner = folder.path() + "/" + c.name;
+    std::ofstream(runner, std::ios::trunc) << "#!/bin/sh\n" << c.script;
+    chmod(runner.c_str(), 0755);
+    const ScopedEnv runner_env("KESTRAVOLN_RUNNER", runner);
+    const std::regex sentence("wine \\(" + runner +
+                              "\\) ended within [0-9]+ ms with status 1 and wrote nothing on "
+                              "either stream: the Windows program never started\\. .*the run "
+                              "is not tried again\\.");
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + ": " + c.script + (live ? ", a live run" : ""));
+      std::filesystem::remove(starts);
+      Sandbox box;
+      try {
+        const RunResult run = live ? LiveRun(box).Finish() : box.Run("data.txt\n");
+        EXPECT_FALSE(c.named) << "a run that wine never started ended with status " << run.status;
+        EXPECT_EQ(run.status, 1);
+      } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(c.named) << e.what();
+        EXPECT_TRUE(std::regex_match(e.what(), sentence)) << e.what();
+      }
+      std::ifstream started(starts);
+      const std::string all((std::istreambuf_iterator<char>(started)),
+                            std::istreambuf_iterator<char>());
+      EXPECT_EQ(all, "started\n") << "the runner was started more than once";
     }
   }
 }

@@ -150,6 +150,11 @@ TEST(Loading, RecordsOffTheirLineOrWithoutANumberAreNamed) {
        ScoreFromALaterLine(2, "24117", 3) + MarkCount(3), score_lost},
       {"an empty row", "24116,57\r\n,\r\n24118,68\r\n24119,62\r\n", class_of_four,
        WithoutNumber(2) + MarkCount(3), "24116,57.000\r\n24117,K\r\n24118,K\r\n24119,62.000\r\n"},
+      // The blank score is null, and the null came from the empty row's line.
+      {"a blank score cell, then an empty row",
+       "24116,57\r\n24117,62\r\n24118,\r\n,\r\n24119,70\r\n", class_of_four,
+       ScoreFromALaterLine(3, "24118", 4) + MarkCount(4),
+       "24116,57.000\r\n24117,62.000\r\n24118,K\r\n24119,70.000\r\n"},
       {"empty rows at the end", "24116,57\r\n,\r\n,\r\n", "24116\r\n0\r\n",
        WithoutNumber(2) + MarkCount(2), "24116,57.000\r\n    0,K\r\n"},
       {"a record over blank lines", "24116\r\n\r\n\r\n57\r\n", "24116\r\n",

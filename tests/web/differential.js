@@ -2,9 +2,10 @@
 // runs both, with the same files and the same console input, and the
 // console's bytes, standard error, the exit status and every file of the
 // folder after the run must be the same. The date line of a result file
-// must have the same form in both and differ by at most a few seconds (both
-// in the local time of Asia/Tokyo, set for both). The web program runs
-// through the page's glue (web/kestravoln_glue.js), its folder in memory.
+// must have the same form in both and be the local time of the run, in the
+// time zone of Asia/Tokyo (nine hours east of UTC), set for both. The web
+// program runs through the page's glue (web/kestravoln_glue.js), its folder
+// in memory.
 //   node tests/web/differential.js BUILD_WEB/kestravoln.js BUILD/kestravoln
 //
 // Not here, since a page cannot have them: a roster that is a directory (the
@@ -185,8 +186,10 @@ async function main() {
     const files = Object.entries(given).map(([name, bytes]) =>
       [Buffer.from(name, 'latin1'), asBytes(bytes)]);
     const input = asBytes(typed);
+    const started = Date.now();
     const native = runNative(files, input);
     const web = await runWeb(files, input);
+    const ended = Date.now();
     const problems = [];
     if (!native.out.equals(web.out)) problems.push('console: native ' + show(native.out) + '\n   web ' + show(web.out));
     if (!native.err.equals(web.err)) problems.push('standard error: native ' + show(native.err) + ', web ' + show(web.err));
@@ -197,6 +200,16 @@ async function main() {
       if (!a || !b) { problems.push('file ' + JSON.stringify(name) + ' only in ' + (a ? 'native' : 'web')); continue; }
       const x = withoutDate(a), y = withoutDate(b);
       if (x.text !== y.text) problems.push('file ' + JSON.stringify(name) + ': native ' + show(a) + '\n   web ' + show(b));
+      // A date of whole seconds, read as the local time of Asia/Tokyo, lies
+      // within the runs.
+      const earliest = Math.floor(started / 1000) * 1000;
+      for (const [who, time] of [['native', x.time], ['web', y.time]]) {
+        if (time !== null && (time < earliest || time > ended)) {
+          problems.push('file ' + JSON.stringify(name) + ': the ' + who + ' date ' +
+                        new Date(time).toString() + ' is not the local time of the run, ' +
+                        new Date(started).toString());
+        }
+      }
       if ((x.time === null) !== (y.time === null) || Math.abs(x.time - y.time) > 5000) {
         problems.push('file ' + JSON.stringify(name) + ': dates ' + x.time + ' and ' + y.time);
       }

@@ -20,6 +20,9 @@ profile (the driver of tests/guide_browser_test.py). For each case:
   - the result file, downloaded through the page's link, has the native
     program's bytes (its date line aside, which must have the same form and
     be within a minute) and its own name; the table view shows its rows;
+  - the date line is the local time of the run, in the time zone of Tokyo
+    (nine hours east of UTC), given to the browser and the native program
+    alike;
   - no request leaves the page: every request is for the page itself, a
     blob of the page or a data: address the page holds, and the browser
     reports no error.
@@ -57,6 +60,9 @@ def sjis(text):
     return text.encode("cp932")
 
 
+# The time zone of every run, the page's and the native program's: one
+# that is not UTC, so that the date line shows the local time.
+ZONE = "Asia/Tokyo"
 ELEVEN = "".join("3,%d\n" % k for k in range(1, 12)).encode()
 BLANK = b"24116,57\r\n24117,\r\n24118,68\r\n24119,62\r\n"
 FOUR = b"24116\r\n24117\r\n24118\r\n24119\r\n"
@@ -143,6 +149,7 @@ class Page:
         chrome.send("Emulation.setDeviceMetricsOverride",
                     {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False},
                     session=self.session)
+        chrome.send("Emulation.setTimezoneOverride", {"timezoneId": ZONE}, session=self.session)
         chrome.send("Page.navigate", {"url": url}, session=self.session)
         chrome.wait_for("Page.loadEventFired", self.session)
 
@@ -223,6 +230,7 @@ def run_case(chrome, url, binary, shots, work, case, failures):
         paths.append(os.path.join(folder, file_name))
         with open(paths[-1], "wb") as f:
             f.write(data)
+    started = int(time.time())
     page = Page(chrome, url, downloads)
     first = page.wait(lambda s: s["waiting"], "its first prompt")
     if not first["output"] or first["typed"]:
@@ -245,6 +253,7 @@ def run_case(chrome, url, binary, shots, work, case, failures):
             break
         page.type_line(line)
     state = page.wait(lambda s: s["ended"], "the end of the run")
+    ended = time.time()
     typed = b"".join(bytes(t) for t in state["typed"])
     run, native_files = native_run(binary, files, typed)
     if typed != b"".join(sjis(line) + b"\r\n" for line in lines[:len(state["typed"])]):
@@ -293,6 +302,10 @@ def run_case(chrome, url, binary, shots, work, case, failures):
                                 % (page_file[:400], native_file[:400]))
             if page_date is None or native_date is None or abs(page_date - native_date) > 60:
                 problems.append("the result's dates: page %s, native %s" % (page_date, native_date))
+            elif not started <= page_date <= ended:
+                problems.append("the page's date is not the local time in %s of the run: %s, "
+                                "the run from %s to %s" % (ZONE, time.ctime(page_date),
+                                                           time.ctime(started), time.ctime(ended)))
             page.evaluate("Array.from(document.querySelectorAll('#files tr')).find(r => "
                           "r.cells[0].textContent === %s).querySelector('button:not(.name)').click()"
                           % json.dumps(result_name))
@@ -328,7 +341,8 @@ def main():
     if executable is None:
         print("page test: skipped: chromium is missing (tools/packages/browser.txt)")
         return 77
-    os.environ.setdefault("TZ", "Asia/Tokyo")
+    os.environ["TZ"] = ZONE
+    time.tzset()
     url = urllib.parse.urljoin("file:", urllib.request.pathname2url(html_path))
     shots = os.path.dirname(html_path)
     work = tempfile.mkdtemp()
