@@ -2,8 +2,9 @@
 // runs both, with the same files and the same console input, and the
 // console's bytes, standard error, the exit status and every file of the
 // folder after the run must be the same. The date line of a result file
-// must have the same form in both and differ by at most a few seconds (both
-// in the local time of Asia/Tokyo, set for both). The web program runs
+// must have its form in each (the web program writes the Windows program's)
+// and the two times differ by at most a few seconds (both in the local time
+// of Asia/Tokyo, set for both). The web program runs
 // through the page's glue (web/kestravoln_glue.js), its folder in memory.
 //   node tests/web/differential.js BUILD_WEB/kestravoln.js BUILD/kestravoln
 //
@@ -145,13 +146,20 @@ async function runWeb(files, input) {
 }
 
 // The date line of a result file: its form checked, its time returned and
-// the line put in as <DATE>.
-const dateLine = /\r\n DATE  : ([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4}) {6}\r\n/;
-function withoutDate(bytes) {
+// the line put in as <DATE>. The native program on Linux writes the form of
+// its C library's "%c" (30 bytes with the blanks); the web program writes
+// the Windows program's, month, day and year of two digits and the time (17
+// bytes and 13 blanks).
+const nativeDateLine = /\r\n DATE  : ([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3]\d \d\d:\d\d:\d\d \d{4}) {6}\r\n/;
+const webDateLine = /\r\n DATE  : ([01]\d)\/([0-3]\d)\/(\d\d) ([0-2]\d:[0-5]\d:[0-6]\d) {13}\r\n/;
+function withoutDate(bytes, form) {
   const text = bytes.toString('latin1');
-  const found = dateLine.exec(text);
+  const found = form.exec(text);
   if (!found) return { text, time: null };
-  return { text: text.replace(dateLine, '\r\n<DATE>\r\n'), time: Date.parse(found[1]) };
+  const time = form === webDateLine
+    ? Date.parse('20' + found[3] + '-' + found[1] + '-' + found[2] + 'T' + found[4] + '+09:00')
+    : Date.parse(found[1]);
+  return { text: text.replace(form, '\r\n<DATE>\r\n'), time };
 }
 
 function show(bytes) {
@@ -175,7 +183,7 @@ async function main() {
     for (const name of names) {
       const a = native.files.get(name), b = web.files.get(name);
       if (!a || !b) { problems.push('file ' + JSON.stringify(name) + ' only in ' + (a ? 'native' : 'web')); continue; }
-      const x = withoutDate(a), y = withoutDate(b);
+      const x = withoutDate(a, nativeDateLine), y = withoutDate(b, webDateLine);
       if (x.text !== y.text) problems.push('file ' + JSON.stringify(name) + ': native ' + show(a) + '\n   web ' + show(b));
       if ((x.time === null) !== (y.time === null) || Math.abs(x.time - y.time) > 5000) {
         problems.push('file ' + JSON.stringify(name) + ': dates ' + x.time + ' and ' + y.time);
@@ -185,8 +193,9 @@ async function main() {
     for (const p of problems) console.log('  ' + p);
     if (problems.length) ++failed;
   }
-  // A day of one digit, which only the web program's date can be given: the
-  // header must read as the native program's C locale writes it.
+  // A month and a day of one digit, which only the web program's date can
+  // be given: the header must read as the Windows program writes it, each
+  // with its leading zero.
   const realNow = Date.now;
   Date.now = () => Date.parse('2026-01-05T09:07:03+09:00');
   let header;
@@ -197,14 +206,14 @@ async function main() {
     Date.now = realNow;
   }
   const day = header ? header.toString('latin1').split('\r\n')[1] : '(no result file)';
-  const expectedDay = ' DATE  : Mon Jan  5 09:07:03 2026      ';
-  console.log((day === expectedDay ? 'ok   ' : 'FAIL ') + 'a day of one digit in the date');
+  const expectedDay = ' DATE  : 01/05/26 09:07:03             ';
+  console.log((day === expectedDay ? 'ok   ' : 'FAIL ') + 'a month and a day of one digit in the date');
   if (day !== expectedDay) {
     console.log('  ' + JSON.stringify(day) + ', expected ' + JSON.stringify(expectedDay));
     ++failed;
   }
   console.log(failed ? failed + ' of ' + cases.length + ' cases differ' :
-                       'differential: all ' + cases.length + ' cases the same, and the date of one digit');
+                       'differential: all ' + cases.length + ' cases the same, and the date of one-digit month and day');
   process.exit(failed ? 1 : 0);
 }
 main().catch((e) => { console.error(e); process.exit(1); });
