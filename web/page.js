@@ -103,9 +103,11 @@
   // The largest file the page takes: far more than any mark sheet or roster
   // (1999 records), and far less than a page's memory.
   const kLargestFile = 64 * 1024 * 1024;
+  // A size as Windows shows it (1 MB = 1024 × 1024 bytes).
   function sizeText(size) {
-    if (size >= 1024 * 1024 * 1024) return (size / (1024 * 1024 * 1024)).toFixed(1) + ' GB';
-    if (size >= 1024 * 1024) return (size / (1024 * 1024)).toFixed(1) + ' MB';
+    const inUnits = (unit) => String(Number((size / unit).toFixed(1)));
+    if (size >= 1024 * 1024 * 1024) return inUnits(1024 * 1024 * 1024) + ' GB';
+    if (size >= 1024 * 1024) return inUnits(1024 * 1024) + ' MB';
     return size.toLocaleString('ja-JP') + ' バイト';
   }
 
@@ -128,6 +130,7 @@
   // The files this run made, and the name that was not in the folder when
   // the teacher typed it (a second Enter hands it over all the same).
   let madeThisRun = [];
+  let madeLabel = '結果ファイル：';
   let held = null;
 
   function findFile(nameBytes) {
@@ -211,7 +214,7 @@
       if (!file) continue;
       const row = document.createElement('div');
       const label = document.createElement('span');
-      label.textContent = '結果ファイル：';
+      label.textContent = madeLabel;
       const name = document.createElement('span');
       name.className = 'file-name';
       name.textContent = file.text;
@@ -247,8 +250,11 @@
       row.insertCell().textContent = cut < 0 ? '' : lines[i].slice(cut + 1).trim();
     }
     view.appendChild(table);
+    // The table comes into view (on a phone it lies below the console):
+    // its heading at the top, unless its first rows are in view already.
     heading.focus({ preventScroll: true });
-    heading.scrollIntoView({ block: 'start' });
+    const top = heading.getBoundingClientRect().top;
+    if (top < 0 || top > window.innerHeight - 120) heading.scrollIntoView({ block: 'start' });
   }
 
   // The files the teacher gives the page, each on its own: one that cannot
@@ -278,13 +284,13 @@
                       (e instanceof KestravolnNoRoom ? '（このページのメモリに入りきりません）。' : '。'));
       }
     }
-    if (problems.length) {
-      message.textContent = problems.join('');
-    } else if (held !== null && typedFileFound(held)) {
-      message.textContent = quoted(held.name) + 'が入りました。Enter キーを押してください。';
-    } else {
-      message.textContent = '';
+    if (held !== null && typedFileFound(held)) {
+      problems.push(quoted(held.name) + 'が入りました。Enter キーを押してください。');
+      held = null;
+    } else if (held !== null) {
+      problems.push(held.message);
     }
+    message.textContent = problems.join('');
   }
   // A drop anywhere on the page adds the files: a browser would otherwise
   // open a file dropped beside the zone in place of the page.
@@ -399,10 +405,10 @@
     if (record.waiting) {
       const wanted = typedFileName(text, converted.bytes);
       if (wanted && !typedFileFound(wanted) && !(held && held.text === text)) {
-        held = { ...wanted, text };
-        message.textContent = quoted(wanted.name) + 'は、まだこのページに入っていません。' +
+        held = { ...wanted, text, message: quoted(wanted.name) + 'は、まだこのページに入っていません。' +
           '「1. ファイルを入れる」の枠に ' + wanted.name + ' をドロップするか、「ファイルを選ぶ」で選んでから、' +
-          'もう一度 Enter キーを押してください（入れずにもう一度 Enter キーを押すと、この名前のままプログラムに渡します）。';
+          'もう一度 Enter キーを押してください（入れずにもう一度 Enter キーを押すと、この名前のままプログラムに渡します）。' };
+        message.textContent = held.message;
         return;
       }
     }
@@ -470,6 +476,7 @@
     record.status = null;
     record.ended = false;
     madeThisRun = [];
+    madeLabel = '結果ファイル：';
     held = null;
     shownTail = '';
     showMade();
@@ -516,6 +523,11 @@
     setQuestion('プログラムは終わりました');
     statusView.className = ending[0];
     statusView.textContent = ending[1];
+    // A result file of a run that did not end well is not the result.
+    if (ending[0] !== 'done') {
+      madeLabel = ending[0] === 'doubtful' ? '不完全な結果ファイル：' : '途中までの結果ファイル：';
+      showMade();
+    }
     again.hidden = false;
     // On a small screen the end's word and the result's download may lie
     // below the input line.

@@ -157,7 +157,10 @@ class Session:
         raise EngineFailed("the watch of requests did not see the probe's request to %s" % PROBE_HOST)
 
     def centre(self, selector):
-        return self.evaluate("(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+        """Where the element's middle lies, once it is scrolled into view (as
+        a person scrolls to what they click on)."""
+        return self.evaluate("(() => { const e = document.querySelector(%s);"
+                             " e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect();"
                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()"
                              % json.dumps(selector))
 

@@ -113,13 +113,14 @@ CASES = [
     ("decomposed-names", [("テ\u3099ータ.txt", example("data.txt")), ("ガ組名簿.txt", example("meibo.txt"))],
      ["データ.txt", "カ\u3099組名簿.txt", ""], "データ.MATCH.csv", ["終了コード 0"]),
     ("missing-roster", [("data.txt", example("data.txt"))], ["data.txt", Held(""), ""],
-     "data.MATCH.csv", ["名簿ファイル「meibo.txt」", "終了コード 2", "もう一度はじめから"]),
+     "data.MATCH.csv", ["名簿ファイル「meibo.txt」", "終了コード 2", "もう一度はじめから",
+                        "made:途中までの結果ファイル"]),
     ("name-without-dot", [("data.txt", example("data.txt"))], ["data", ""], None,
      ["終了コード 3", "注意の行"]),
     ("duplicates", [("d.txt", ELEVEN), ("meibo.txt", b"3\r\n")], ["d.txt", "", ""], "d.MATCH.csv",
      ["終了コード 0"]),
     ("blank-score-cell", [("d.txt", BLANK), ("meibo.txt", FOUR)], ["d.txt", "", ""], "d.MATCH.csv",
-     ["終了コード 3", "注意の行", "このままでは使わないでください"]),
+     ["終了コード 3", "注意の行", "このままでは使わないでください", "made:不完全な結果ファイル"]),
     ("picked", SAMPLE, ["data.txt", "", ""], "data.MATCH.csv", ["終了コード 0"], "pick"),
     # Dropped beside the drop zone, on the console, with a file too large.
     ("too-large", SAMPLE, ["data.txt", "", ""], "data.MATCH.csv", ["終了コード 0"], "drop-beside", None,
@@ -145,6 +146,7 @@ STATE = r"""(() => { const r = window.kestravolnRecord; return {
   shown: Array.from(document.querySelectorAll('#console span'), s => [s.className, s.textContent]),
   message: document.getElementById('message').textContent,
   statusText: document.getElementById('status').textContent,
+  made: document.getElementById('made').textContent,
   files: Array.from(document.querySelectorAll('#files .file-name'), n => n.textContent),
   focused: document.activeElement ? document.activeElement.id : '',
 }; })()"""
@@ -408,9 +410,17 @@ class Run:
         expected_lines = [early] if early is not None else []
         expected_lines += [line for line in lines]
         self.compare(name, files, expected_lines, result_name, state)
+        # The words of the status, and ("made:") those that name the run's
+        # result files.
         for word in words:
-            if word not in state["statusText"]:
-                self.fail(name, "the status %r does not say %r" % (state["statusText"], word))
+            where = "made" if word.startswith("made:") else "statusText"
+            said = state[where]
+            if (word[len("made:"):] if where == "made" else word) not in said:
+                self.fail(name, "the page's %s %r does not say %r"
+                          % ("result files" if where == "made" else "status", said, word))
+        if state["made"] and not any(w.startswith("made:") for w in words) \
+                and not state["made"].startswith("結果ファイル："):
+            self.fail(name, "the run's result files are called %r" % state["made"])
         self.texts.append(self.engine.evaluate("document.body.innerText"))
         self.engine.screenshot(os.path.join(self.shots, "page-%s-%s.png" % (self.engine.name, name)))
         if name == "sample":
