@@ -685,7 +685,8 @@ def main():
             engine.close()
         failures += run.failures
         prompts = sorted(p for p in run.first_prompts if p is not None)
-        summary.append("%s (%s): %d cases in %.0f s, first prompt %s ms after the load began"
+        summary.append("%s (%s): %d cases, the screens and the refusals in %.0f s, first prompt %s ms"
+                       " after the load began"
                        % (name, engine.version, len(CASES), time.monotonic() - started,
                           "%.0f to %.0f" % (prompts[0], prompts[-1]) if prompts else "never"))
     shutil.rmtree(work, ignore_errors=True)
