@@ -11,7 +11,8 @@ native program's run with the same files and the same typed bytes.
 ENGINE is chromium, firefox or webkit; all three when none is named. Every
 case runs in every engine, and every failure names its engine. For each case:
   - the banner and the first prompt are on the page before anything is
-    typed, and the input line carries the program's question as its label;
+    typed, and the input line carries the program's question as its label
+    (the status is a live region, the console not);
   - the files are dropped (names in UTF-8 as Linux keeps them, in NFD where
     a Mac would hand them over so) or picked, and the answers typed; a name
     not in the page's folder is held with a Japanese message naming it and
@@ -359,6 +360,11 @@ class Run:
                       % (first["label"], first["question"]))
         if name == "sample":
             self.table()
+            roles = self.engine.evaluate(
+                "(() => { const c = document.getElementById('console'), s = document.getElementById('status');"
+                " return [c.getAttribute('aria-live'), c.getAttribute('role'), s.getAttribute('role')]; })()")
+            if roles != [None, None, "status"]:
+                self.fail(name, "the console is a live region, or the status is not one: %r" % roles)
         if early is not None:
             self.type_line(early)
             state = self.wait(lambda s: s["message"], "a message on a name not in its folder")
