@@ -504,11 +504,7 @@ class Firefox(Session):
             self.send("browser.close", {})
         except Exception:
             pass
-        try:
-            self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        chromium_driver.wait_or_kill(self.process)
         self.socket.close()
         self.log.close()
 
@@ -702,11 +698,7 @@ class WebKit(Session):
             pass
         for process in reversed(self.processes):
             process.terminate()
-            try:
-                process.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            chromium_driver.wait_or_kill(process)
         self.sentinel.close()
         self.log.close()
 
