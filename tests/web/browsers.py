@@ -386,6 +386,14 @@ class Firefox(Session):
             [executable, "--headless", "--no-remote", "--profile", profile,
              "--remote-debugging-port", "0", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.PIPE)
+        try:
+            self._connect()
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+            raise
+
+    def _connect(self):
         port = None
         start_deadline = time.monotonic() + START_LIMIT
         pending = b""
@@ -567,6 +575,15 @@ class WebKit(Session):
             raise EngineMissing("WebKitWebDriver, MiniBrowser or Xvfb is missing")
         self.processes = []
         self.log = open(os.path.join(self.work, "webkit.log"), "wb")
+        try:
+            self._start(driver, browser, xvfb)
+        except Exception:
+            for process in reversed(self.processes):
+                process.kill()
+                process.wait()
+            raise
+
+    def _start(self, driver, browser, xvfb):
         read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
             [xvfb, "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
