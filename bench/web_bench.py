@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
-"""The web page's program against the native one on the benchmark's normal
-scenario (1999 mark records, 1999 roster numbers; bench/make_inputs.cc):
-the median time of a whole run, native and in the page's glue under node
-and in headless Chromium, and their ratios to native. A benchmark, not a
-test: nothing fails on a slow machine (docs/performance.md).
+"""The web page against the native program, in each of the three engines of
+tests/web/browsers.py (Chromium, Firefox ESR, WebKitGTK). A benchmark, not
+a test: nothing fails on a slow machine (docs/performance.md).
 
-    web_bench.py BUILD BUILD_WEB [RUNS]
+    web_bench.py BUILD BUILD_WEB [RUNS [COLD] [ENGINE...]]
 
+The first prompt: the milliseconds from the moment the page began to load
+to the moment the program first waits for a line (the page's record of
+it), on COLD cold loads in each engine, each the first load of the page in
+a browser started afresh with a new profile (what a double-click on the
+file does), and on RUNS warm ones, the page loaded again in the same
+browser. The page's start-up is in it: the script read, the wasm decoded
+from its base64 and compiled, the program started up to its first prompt.
+
+The 1999-by-1999 run (the benchmark's normal scenario, 1999 mark records
+and 1999 roster numbers; bench/make_inputs.cc): the median time of RUNS
+whole runs, native and in the page's glue, under node and in each engine,
+and their ratios to native.
 native: the program started as a process (bench/spawn_time.c's way is not
   used: Python starts it), its console a pipe, the result file on disk;
 node: a fresh instance of the module per run (web/kestravoln_glue.js), the
   files in memory, the console's bytes kept;
-page: the same in kestravoln.html, opened from file:// in headless Chromium,
-  each run through the page's glue.
+page: the same in kestravoln.html, opened from file://, each run through
+  the page's glue.
 Each time covers a whole run: start (process or instance), loading, the
 result file, the end.
 """
@@ -24,26 +34,25 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
-import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests"))
-import guide_browser_test as driver  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
+import browsers  # noqa: E402
 
 # A run in JavaScript: `files` [[name, base64]], `input` base64; returns the
-# milliseconds of each run.
+# milliseconds of each run. The module is compiled once, as the page does.
 RUNS_JS = r"""
 async function timeRuns(factory, wasm, files, input, runs) {
   const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
   const given = files.map(([name, data]) => ({ name: new TextEncoder().encode(name), bytes: bytes(data) }));
   const typed = bytes(input);
+  const compiled = await compileKestravoln(wasm);
   const times = [];
   for (let i = 0; i < runs; ++i) {
     let rest = typed;
     const out = [];
     const start = performance.now();
-    const status = await runKestravoln(factory, wasm, {
+    const status = await runKestravoln(factory, compiled, {
       files: given,
       output: (stream, b) => out.push(b),
       input: async (capacity) => { const b = rest.subarray(0, capacity); rest = rest.subarray(b.length); return b; },
@@ -56,10 +65,40 @@ async function timeRuns(factory, wasm, files, input, runs) {
 }
 """
 
+FIRST_PROMPT = "new Promise((resolve) => { const r = window.kestravolnRecord; const look = () => " \
+    "r.firstPrompt !== null ? resolve(r.firstPrompt) : setTimeout(look, 5); look(); })"
+
+
+def page_runs(engine, html, files, answers, runs):
+    engine.open(browsers.url_of(html), 1280, 800)
+    expression = "(%s)(KestravolnModule, Uint8Array.from(atob(KESTRAVOLN_WASM), (c) => c.charCodeAt(0))," \
+                 " %s, %s, %d)" % (RUNS_JS.strip().replace("async function timeRuns", "async function"),
+                                   json.dumps(files), json.dumps(base64.b64encode(answers).decode()), runs)
+    return engine.evaluate(expression)
+
+
+def first_prompts(name, html, work, cold, warm):
+    colds, warms = [], []
+    for _ in range(cold):
+        engine = browsers.start(name, work)
+        try:
+            engine.open(browsers.url_of(html), 1280, 800)
+            colds.append(engine.evaluate(FIRST_PROMPT))
+            if not warms:
+                for _ in range(warm):
+                    engine.open(browsers.url_of(html), 1280, 800)
+                    warms.append(engine.evaluate(FIRST_PROMPT))
+        finally:
+            engine.close()
+    return colds, warms
+
 
 def main():
     build, web = (os.path.abspath(a) for a in sys.argv[1:3])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 30
+    cold = int(sys.argv[4]) if len(sys.argv) > 4 else 10
+    engines = sys.argv[5:] or list(browsers.ENGINES)
+    html = os.path.join(web, "kestravoln.html")
     work = os.path.join(web, "bench")
     os.makedirs(work, exist_ok=True)
     make_inputs = os.path.join(work, "make_inputs")
@@ -87,7 +126,9 @@ def main():
     node_script = RUNS_JS + r"""
 const path = require('path'), fs = require('fs');
 const web = process.argv[1];
-global.runKestravoln = require(path.join(%s, 'web', 'kestravoln_glue.js')).runKestravoln;
+const glue = require(path.join(%s, 'web', 'kestravoln_glue.js'));
+global.runKestravoln = glue.runKestravoln;
+global.compileKestravoln = glue.compileKestravoln;
 process.setMaxListeners(0);
 const [files, input, runs] = JSON.parse(fs.readFileSync(0, 'utf8'));
 timeRuns(require(path.join(web, 'kestravoln.js')), fs.readFileSync(path.join(web, 'kestravoln.wasm')),
@@ -97,44 +138,41 @@ timeRuns(require(path.join(web, 'kestravoln.js')), fs.readFileSync(path.join(web
                             input=json.dumps([files, base64.b64encode(answers).decode(), runs]).encode())
     node = json.loads(result.stdout)
 
-    page = None
-    executable = driver.browser()
-    if executable:
-        profile = tempfile.mkdtemp()
-        chrome = driver.Browser(executable, profile)
+    pages, prompts, versions = {}, {}, {}
+    scratch = tempfile.mkdtemp(dir=work)
+    for name in engines:
         try:
-            target = chrome.send("Target.createTarget", {"url": "about:blank"})["targetId"]
-            session = chrome.send("Target.attachToTarget",
-                                  {"targetId": target, "flatten": True})["sessionId"]
-            chrome.send("Page.enable", session=session)
-            url = urllib.parse.urljoin("file:", urllib.request.pathname2url(
-                os.path.join(web, "kestravoln.html")))
-            chrome.send("Page.navigate", {"url": url}, session=session)
-            chrome.wait_for("Page.loadEventFired", session)
-            expression = "(%s)(KestravolnModule, Uint8Array.from(atob(KESTRAVOLN_WASM), " \
-                         "(c) => c.charCodeAt(0)), %s, %s, %d).then(JSON.stringify)" % (
-                             RUNS_JS.strip().replace("async function timeRuns", "async function"),
-                             json.dumps(files), json.dumps(base64.b64encode(answers).decode()),
-                             runs)
-            result = chrome.send("Runtime.evaluate", {"expression": expression,
-                                                      "awaitPromise": True,
-                                                      "returnByValue": True}, session=session)
-            if "exceptionDetails" in result:
-                sys.exit("the page's runs failed: %s" % result["exceptionDetails"])
-            page = json.loads(result["result"]["value"])
+            engine = browsers.start(name, scratch)
+        except (browsers.EngineMissing, browsers.EngineFailed) as error:
+            pages[name] = "skipped: %s" % error
+            continue
+        try:
+            versions[name] = engine.version
+            pages[name] = page_runs(engine, html, files, answers, runs)
         finally:
-            chrome.close()
+            engine.close()
+        prompts[name] = first_prompts(name, html, scratch, cold, runs)
 
     base = statistics.median(native)
     print("1999 by 1999, median of %d whole runs:" % runs)
-    print("  native %8.2f ms" % base)
-    print("  node   %8.2f ms  %5.1f x native" % (statistics.median(node),
-                                                 statistics.median(node) / base))
-    if page:
-        print("  page   %8.2f ms  %5.1f x native (headless Chromium)" % (
-            statistics.median(page), statistics.median(page) / base))
-    else:
-        print("  page   skipped: chromium is missing")
+    print("  native                %8.2f ms" % base)
+    print("  node                  %8.2f ms  %5.1f x native" % (statistics.median(node),
+                                                               statistics.median(node) / base))
+    for name in engines:
+        times = pages[name]
+        if isinstance(times, str):
+            print("  page, %-15s %s" % (name, times))
+        else:
+            print("  page, %-15s %8.2f ms  %5.1f x native  (%s)" % (
+                name, statistics.median(times), statistics.median(times) / base, versions[name]))
+    print("first prompt, ms after the page began to load (median and largest):")
+    for name in engines:
+        if name in prompts:
+            colds, warms = prompts[name]
+            print("  %-8s cold %6.1f, %6.1f (%d loads, each in a new browser);"
+                  " warm %6.1f, %6.1f (%d loads)" % (
+                      name, statistics.median(colds), max(colds), len(colds),
+                      statistics.median(warms), max(warms), len(warms)))
 
 
 if __name__ == "__main__":

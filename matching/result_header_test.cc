@@ -24,8 +24,12 @@ TEST(ResultHeader, FourLinesToTheResultFile) {
   ASSERT_EQ(log.size(), 4u) << Describe(log);
   EXPECT_EQ(log[0].bytes, " KESTRAVOLN [ 151126 ]");
   // The date slot holds 30 bytes: "%c" in the locale every process starts
-  // in, blank padded.
+  // in, blank padded; the web page writes the Windows program's form.
+#ifdef __EMSCRIPTEN__
+  EXPECT_EQ(log[1].bytes, " DATE  : 12/16/26 15:49:28             ");
+#else
   EXPECT_EQ(log[1].bytes, " DATE  : Wed Dec 16 15:49:28 2026      ");
+#endif
   EXPECT_EQ(log[2].bytes, " OUTPUT: data.MATCH.csv");
   EXPECT_EQ(log[3].bytes, std::string(40, '='));
   for (const RecordedLine& line : log) {

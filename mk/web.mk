@@ -6,17 +6,23 @@
 #   make web-test  builds it and the normal build; runs the unit tests under
 #                  node, the differential runner (tests/web/differential.js:
 #                  the end-to-end cases a page can have, against the native
-#                  program) and the page in headless Chromium
-#                  (tests/web/page_test.py); a step of `make test`
-#   make web-bench the 1999-by-1999 run natively, under node and in the page
-#                  in headless Chromium, as ratios (bench/web_bench.py,
+#                  program) and the page in each engine of WEB_ENGINES
+#                  (tests/web/page_test.py: Chromium headless, Firefox ESR
+#                  headless, WebKitGTK's MiniBrowser under Xvfb); a step of
+#                  `make test`
+#   make web-bench the first prompt in each engine, cold (WEB_BENCH_COLD
+#                  loads, each in a new browser) and warm, and the
+#                  1999-by-1999 run natively, under node and in the page in
+#                  each engine, as ratios (bench/web_bench.py,
 #                  WEB_BENCH_RUNS runs each; docs/performance.md)
 WEB_BUILD ?= build-web
 BUILD_DIRS += $(WEB_BUILD)
 PACKAGES.web = build web
-PACKAGES.web-test = build test web browser
-PACKAGES.web-bench = build test web browser
+PACKAGES.web-test = build test web browser engines
+PACKAGES.web-bench = build test web browser engines
+WEB_ENGINES ?= chromium firefox webkit
 WEB_BENCH_RUNS ?= 50
+WEB_BENCH_COLD ?= 10
 TEST_STEPS += web-test
 # The release packs the page that its steps tested.
 RELEASE_STEPS += web-test
@@ -48,8 +54,8 @@ web-test: web build
 	@echo "web-test: unit tests not run under node: $(WEB_UNIT_SKIPS) (see mk/web.mk)"
 	node $(WEB_BUILD)/kestravoln_tests.js --gtest_brief=1 --gtest_filter='-$(WEB_UNIT_SKIPS)'
 	node tests/web/differential.js $(WEB_BUILD)/kestravoln.js $(BUILD)/kestravoln
-	python3 tests/web/page_test.py $(WEB_BUILD)/kestravoln.html $(BUILD)/kestravoln
+	python3 tests/web/page_test.py $(WEB_BUILD)/kestravoln.html $(BUILD)/kestravoln $(WEB_ENGINES)
 
 web-bench: web build
 	@$(call install,$@)
-	python3 bench/web_bench.py $(BUILD) $(WEB_BUILD) $(WEB_BENCH_RUNS)
+	python3 bench/web_bench.py $(BUILD) $(WEB_BUILD) $(WEB_BENCH_RUNS) $(WEB_BENCH_COLD) $(WEB_ENGINES)

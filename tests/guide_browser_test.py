@@ -96,6 +96,16 @@ def first_paragraph(text):
     return plain(paragraphs[1])
 
 
+def wait_or_kill(process, seconds=15):
+    """Waits for a browser's process that was asked to end; kills it when it
+    has not ended in time."""
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class Browser:
     """A Chromium process spoken to through its DevTools pipe."""
 
@@ -131,11 +141,7 @@ class Browser:
             self.send("Browser.close")
         except Exception:
             pass
-        try:
-            self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        wait_or_kill(self.process)
         self.log.close()
 
     def _message(self):
