@@ -71,6 +71,11 @@ const cases = [
   ['a roster name of 86 bytes', small, 'data.txt\n' + 'r'.repeat(82) + '.txt\n\n'],
   ['names through the folder itself', small, './data.txt\n././meibo.txt\n\n'],
   ['a name in a folder', small, 'sub/data.txt\n'],
+  ['names in quotes, as a terminal puts dropped files', small, "'data.txt' \n'meibo.txt' \n\n"],
+  ['a name in double quotes', small, '"data.txt"\n\n\n'],
+  ['a name in quotes whose file is missing', small, "'gone.txt' \n"],
+  ['a name holding a NUL', { 'marks': kData, 'meibo.txt': kRoster }, 'marks\0.txt\n\n\n'],
+  ['a full-width dot for the dot', small, Buffer.concat([sjis('data．txt\nx\n')])],
   ['a missing data file', small, 'nothere.txt\n'],
   ['a leading blank', small, ' data.txt\n'],
   ['a trailing TAB', small, 'data.txt\t\n'],
@@ -101,10 +106,25 @@ const cases = [
     'd.txt': '1,0.0005\n2,99.9995\n3,-0.5\n4,1e39\n5,1.5e-45\n6,123456789\n7,-2147483648\n' +
              '8,2147483648\n9,65.125\n10,65.375\n11,nan\n12,3*7\n13,.5e1\n',
     'meibo.txt': numbers(14, 1) }, 'd.txt\n\n\n'],
+  ['numbers wider than their fields', {
+    'd.txt': '2024001,98\r\n2024002,77.5\r\n2024001,88\r\n2024099,77\r\n' +
+             '-2147483648,1\r\n-2147483648,2\r\n2147483647,3\r\n00101,4\r\n',
+    'meibo.txt': '2024001\r\n2024002\r\n2024003\r\n-2147483648\r\n-10000\r\n101\r\n' },
+   'd.txt\n\n\n'],
   ['Japanese names', { [sjisName('２年１組データ.txt')]: sjis('14801,78\r\n'),
                        [sjisName('名簿.txt')]: '14801\r\n' },
    Buffer.concat([sjis('２年１組データ.txt\r\n名簿.txt\r\n\r\n')])],
   ['a missing Japanese name', small, Buffer.concat([sjis('データ.txt\n')])],
+  ['files with CR line ends', { 'd.txt': '24116,57\r24117,\r24118,68\r,\r24119,x\r',
+                                'meibo.txt': '24116\r24117\r24118\r' }, 'd.txt\n\n\n'],
+  ['a last line cut off by the end', { 'd.txt': '24116,57\r\n24117,80,x',
+                                       'meibo.txt': '24116\r\n24117 Inoue' }, 'd.txt\n\n\n'],
+  ['a book saved as .xlsx', { 'd.xlsx': 'PK\x03\x04\x14\x00\x06\x00', 'meibo.txt': kRoster },
+   'd.xlsx\n\n\n'],
+  ['a header row and UTF-16', { 'd.txt': sjis('番号,点数\r\n14806,1\r\n'),
+                                'm.txt': '\xff\xfe1\x004\x00' }, 'd.txt\nm.txt\n\n'],
+  ['no roster number matched', { 'd.txt': kData, 'meibo.txt': '1,14806\r\n2,14807\r\n' },
+   'd.txt\n\n\n'],
 ];
 
 function asBytes(value) {
