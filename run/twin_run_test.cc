@@ -99,6 +99,32 @@ TEST(TwinRun, TheDialogueAndTheOrderOfItsEffects) {
   EXPECT_EQ(again.files, twin.files);
 }
 
+// The date line holds the twin's time, as the date slot's 30 bytes; a
+// machine that cannot tell the time leaves the slot blank.
+TEST(TwinRun, TheDateLineHoldsTheTimeOrBlanks) {
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "time known" : "time unknown");
+    MemorySystem twin = Machine();
+    twin.time_known = known;
+    twin.time.tm_mon = 11;
+    twin.time.tm_mday = 16;
+    twin.time.tm_hour = 10;
+    twin.time.tm_min = 15;
+    twin.time.tm_sec = 30;
+    ASSERT_EQ(RunOn(twin), kExitNormal);
+    const std::string& result = twin.files.at(std::string(kResult));
+    const std::size_t line = result.find("\r\n") + 2;
+    const std::string date = result.substr(line, result.find("\r\n", line) - line);
+    ASSERT_EQ(date.size(), 39u) << date;
+    EXPECT_TRUE(date.starts_with(" DATE  : ")) << date;
+    if (known) {
+      EXPECT_NE(date.find("10:15:30"), std::string::npos) << date;
+    } else {
+      EXPECT_EQ(date, " DATE  : " + std::string(30, ' '));
+    }
+  }
+}
+
 // When standard output and standard error are the same file, the runtime
 // error report comes before the console bytes that completing the files
 // writes out (standard output on a file is held in a block).

@@ -150,6 +150,33 @@ TEST(OpenStream, RefusalsCarryTheirMessages) {
   EXPECT_TRUE(twin.OpenNames().empty());
 }
 
+// On a file system mounted read-only the first attempt of every open is
+// refused: a data file is read all the same, an old result file opens for
+// reading and its first record fails, and a new one cannot be made.
+TEST(OpenStream, AReadOnlyFileSystem) {
+  MemorySystem twin;
+  twin.read_only_fs = true;
+  twin.files["data.txt"] = "14806, 6.30\r\n";
+  twin.files["data.MATCH.csv"] = "old\r\n";
+  ConnectConsole(twin);
+  OpenStream(kMarkDataUnit, "data.txt", OpenStatus::kOld);
+  EXPECT_EQ(InputOf(kMarkDataUnit)->Next(), '1');
+  CloseStream(kMarkDataUnit);
+  OpenStream(kResultUnit, "data.MATCH.csv", OpenStatus::kUnknown);
+  EXPECT_EQ(FailureOf([] { WriteRecord(kResultUnit, " KESTRAVOLN [ 151126 ]"); }),
+            "2 'data.MATCH.csv' Cannot write to file opened for READ");
+  CloseStream(kResultUnit);
+  EXPECT_EQ(twin.files.at("data.MATCH.csv"), "old\r\n");
+  EXPECT_EQ(FailureOf([] { OpenStream(kResultUnit, "new.MATCH.csv", OpenStatus::kUnknown); }),
+            "2 '' Read-only file system");
+  EXPECT_EQ(twin.files.count("new.MATCH.csv"), 0u);
+  EXPECT_EQ(twin.log, (std::vector<std::string>{
+                          "open data.txt rw refused", "open data.txt r", "read data.txt 13",
+                          "close data.txt", "open data.MATCH.csv rw refused",
+                          "open data.MATCH.csv r", "close data.MATCH.csv",
+                          "open new.MATCH.csv rw refused", "open new.MATCH.csv r refused"}));
+}
+
 // A scratch folder for files on the real system; removed with its contents.
 class ScratchDir {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace kestravoln {
 namespace memory_requests {
@@ -64,17 +65,6 @@ void SetError(std::string* error, const char* text) {
 MemorySystem::MemorySystem() = default;
 MemorySystem::~MemorySystem() = default;
 
-std::vector<std::string> MemorySystem::OpenNames() const {
-  Unmetered machine;
-  std::vector<std::string> names;
-  for (const auto& [handle, file] : open_) names.push_back(file.name);
-  return names;
-}
-
-std::uint64_t MemorySystem::IdOf(const std::string& name) {
-  return ids_.emplace(name, ids_.size() + 1).first->second;
-}
-
 OpenResult MemorySystem::Open(const std::string& name, unsigned code_page, Access access,
                               bool create) {
   Unmetered machine;
@@ -97,17 +87,16 @@ OpenResult MemorySystem::Open(const std::string& name, unsigned code_page, Acces
   } else if (!exists && read_only_fs) {
     return refuse(OpenError::kReadOnlyFs, "Read-only file system");
   }
-  files[name];  // a missing one is made, empty
-  result.handle = next_handle_++;
-  open_[result.handle] = OpenFile{name, access};
+  result.handle = MemoryFolder::Open(name, access, create);
   log.push_back("open " + name + " " + mode);
   return result;
 }
 
 FileIdentity MemorySystem::IdentityOfName(const std::string& name, unsigned) {
   Unmetered machine;
-  if (files.count(name) == 0 && directories.count(name) == 0) return FileIdentity{};
-  return FileIdentity{true, 1, IdOf(name)};
+  // A directory is known by its name, as a file is.
+  if (directories.count(name) != 0) return FileIdentity{true, 3, std::hash<std::string>{}(name)};
+  return MemoryFolder::IdentityOfName(name);
 }
 
 FileFacts MemorySystem::FactsOf(Handle handle) {
@@ -121,46 +110,44 @@ FileFacts MemorySystem::FactsOf(Handle handle) {
     }
     return facts;
   }
-  const auto at = open_.find(handle);
-  if (at == open_.end()) return facts;
-  facts.identity = FileIdentity{true, 1, IdOf(at->second.name)};
+  if (Find(handle) == nullptr) return facts;
+  facts.identity = IdentityOf(handle);
   facts.regular = true;
-  facts.size = static_cast<std::int64_t>(files[at->second.name].size());
+  facts.size = Size(handle);
   return facts;
 }
 
 std::ptrdiff_t MemorySystem::Read(Handle handle, char* buffer, std::size_t capacity) {
   Unmetered machine;
-  const std::string* source = nullptr;
-  std::size_t* position = nullptr;
-  std::string name;
   if (handle == kInput) {
-    source = &input;
-    position = &input_position_;
-    name = "stdin";
     if (input_piece > 0) capacity = std::min(capacity, input_piece);
-  } else {
-    const auto at = open_.find(handle);
-    if (at == open_.end() || at->second.access == Access::kWrite) return -1;
-    source = &files[at->second.name];
-    position = &at->second.position;
-    name = at->second.name;
+    const std::size_t got =
+        std::min(capacity, input.size() - std::min(input_position_, input.size()));
+    if (got > 0) std::memcpy(buffer, input.data() + input_position_, got);
+    input_position_ += got;
+    log.push_back("read stdin " + std::to_string(got));
+    return static_cast<std::ptrdiff_t>(got);
   }
-  const std::size_t got = std::min(capacity, source->size() - std::min(*position, source->size()));
-  if (got > 0) std::memcpy(buffer, source->data() + *position, got);
-  *position += got;
-  log.push_back("read " + name + " " + std::to_string(got));
-  return static_cast<std::ptrdiff_t>(got);
+  const OpenFile* open = Find(handle);
+  if (open == nullptr) return -1;
+  const std::string name = open->name;
+  const std::ptrdiff_t got = MemoryFolder::Read(handle, buffer, capacity);
+  if (got >= 0) log.push_back("read " + name + " " + std::to_string(got));
+  return got;
 }
 
-bool MemorySystem::Put(std::string& target, std::size_t* position, const char* bytes,
-                       std::size_t size, bool counts_on_disk, std::string* error) {
-  std::size_t fits = size;
-  if (counts_on_disk && space >= 0) fits = std::min(fits, static_cast<std::size_t>(space));
-  if (target.size() < *position + fits) target.resize(*position + fits);
-  if (fits > 0) std::memcpy(target.data() + *position, bytes, fits);
-  *position += fits;
-  if (counts_on_disk && space >= 0) space -= static_cast<std::int64_t>(fits);
+std::size_t MemorySystem::Fits(std::size_t size, bool counts_on_disk) {
+  if (!counts_on_disk || space < 0) return size;
+  const std::size_t fits = std::min(size, static_cast<std::size_t>(space));
+  space -= static_cast<std::int64_t>(fits);
+  return fits;
+}
+
+bool MemorySystem::PutOutput(const char* bytes, std::size_t size, std::string* error) {
+  const std::size_t fits = Fits(size, output_is_file);
+  if (output.size() < output_position_ + fits) output.resize(output_position_ + fits);
+  if (fits > 0) std::memcpy(output.data() + output_position_, bytes, fits);
+  output_position_ += fits;
   if (fits < size) {
     SetError(error, kNoSpace);
     return false;
@@ -176,51 +163,54 @@ bool MemorySystem::Write(Handle handle, const char* bytes, std::size_t size, std
       SetError(error, kBrokenPipe);
       return false;
     }
-    return Put(output, &output_position_, bytes, size, output_is_file, error);
+    return PutOutput(bytes, size, error);
   }
-  const auto at = open_.find(handle);
-  if (at == open_.end() || at->second.access == Access::kRead) {
+  const OpenFile* open = Find(handle);
+  if (open == nullptr || open->access == Access::kRead) {
     SetError(error, kBadHandle);
     return false;
   }
-  log.push_back("write " + at->second.name + " " + std::to_string(size));
-  return Put(files[at->second.name], &at->second.position, bytes, size, true, error);
+  log.push_back("write " + open->name + " " + std::to_string(size));
+  const std::size_t fits = Fits(size, true);
+  MemoryFolder::Write(handle, bytes, fits);
+  if (fits < size) {
+    SetError(error, kNoSpace);
+    return false;
+  }
+  return true;
 }
 
 bool MemorySystem::Cut(Handle handle, std::int64_t length, std::string* error) {
   Unmetered machine;
-  const auto at = open_.find(handle);
-  if (at == open_.end() || at->second.access == Access::kRead) {
+  const OpenFile* open = Find(handle);
+  if (open == nullptr || open->access == Access::kRead) {
     SetError(error, kBadHandle);
     return false;
   }
-  log.push_back("cut " + at->second.name + " " + std::to_string(length));
-  std::string& bytes = files[at->second.name];
-  if (static_cast<std::size_t>(length) < bytes.size()) bytes.resize(static_cast<std::size_t>(length));
-  return true;
+  log.push_back("cut " + open->name + " " + std::to_string(length));
+  return MemoryFolder::Cut(handle, length);
 }
 
 bool MemorySystem::CutIfLonger(Handle handle, std::int64_t length, std::string* error) {
   Unmetered machine;
-  const auto at = open_.find(handle);
-  if (at == open_.end()) {
+  const OpenFile* open = Find(handle);
+  if (open == nullptr) {
     SetError(error, kBadHandle);
     return false;
   }
-  log.push_back("size " + at->second.name);
-  return files[at->second.name].size() <= static_cast<std::size_t>(length) ||
-         Cut(handle, length, error);
+  log.push_back("size " + open->name);
+  return Size(handle) <= length || Cut(handle, length, error);
 }
 
 bool MemorySystem::Close(Handle handle, std::string* error) {
   Unmetered machine;
-  const auto at = open_.find(handle);
-  if (at == open_.end()) {
+  const OpenFile* open = Find(handle);
+  if (open == nullptr) {
     SetError(error, kBadHandle);
     return false;
   }
-  const std::string name = at->second.name;
-  open_.erase(at);
+  const std::string name = open->name;
+  MemoryFolder::Close(handle);
   if (close_refused.count(name) != 0) {
     log.push_back("close " + name + " refused");
     SetError(error, kIoError);
@@ -234,7 +224,7 @@ void MemorySystem::WriteStandardError(const char* bytes, std::size_t size) {
   Unmetered machine;
   log.push_back("write stderr " + std::to_string(size));
   if (error_to_output) {
-    Put(output, &output_position_, bytes, size, output_is_file, nullptr);
+    PutOutput(bytes, size, nullptr);
   } else {
     error.append(bytes, size);
   }

@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "system/memory_folder.h"
 #include "system/system.h"
 
 namespace kestravoln {
 
-class MemorySystem final : public System {
+// The files are a folder in memory (memory_folder.h), whose `files` and
+// OpenNames() the twin shows as its own; around it the twin adds the
+// console, the refusals and the log.
+class MemorySystem final : public System, private MemoryFolder {
  public:
   // The handles of the standard streams; files get handles from 3 on.
   static constexpr Handle kInput = 0;
@@ -31,8 +35,8 @@ class MemorySystem final : public System {
   ~MemorySystem();
 
   // --- What the machine holds (set before the run, read after it) ---
-  std::map<std::string, std::string> files;  // each file's bytes, by its name's bytes
-  std::set<std::string> directories;         // names that designate a directory
+  using MemoryFolder::files;          // each file's bytes, by its name's bytes
+  std::set<std::string> directories;  // names that designate a directory
   std::string input;                         // standard input's bytes
   // Standard input given in reads of at most this many bytes (0: as many
   // as asked for), as a terminal or a pipe hands typed lines over.
@@ -67,7 +71,7 @@ class MemorySystem final : public System {
   // cut a file only when it is longer), "close NAME", "close NAME refused".
   std::vector<std::string> log;
   // The names of the files still open.
-  std::vector<std::string> OpenNames() const;
+  using MemoryFolder::OpenNames;
 
   // System.
   OpenResult Open(const std::string& name, unsigned code_page, Access access,
@@ -88,19 +92,13 @@ class MemorySystem final : public System {
   bool LocalTime(std::tm* now) override;
 
  private:
-  struct OpenFile {
-    std::string name;
-    Access access;
-    std::size_t position = 0;
-  };
-  std::uint64_t IdOf(const std::string& name);
-  // Puts `size` bytes into `target` at `*position`, as far as space lasts.
-  bool Put(std::string& target, std::size_t* position, const char* bytes, std::size_t size,
-           bool counts_on_disk, std::string* error);
+  // Of `size` bytes, how many the disk still takes (all when they do not
+  // count on it), and the space left then.
+  std::size_t Fits(std::size_t size, bool counts_on_disk);
+  // Puts `size` bytes into standard output, as far as space lasts when it is
+  // a file.
+  bool PutOutput(const char* bytes, std::size_t size, std::string* error);
 
-  std::map<Handle, OpenFile> open_;
-  Handle next_handle_ = 3;
-  std::map<std::string, std::uint64_t> ids_;
   std::size_t input_position_ = 0;
   std::size_t output_position_ = 0;
 };

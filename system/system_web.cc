@@ -1,6 +1,7 @@
 // The system of the web page (WebAssembly, built with emscripten). The
-// page's folder is held here, in memory: the files the teacher gave the page,
-// under the bytes of their Shift_JIS names, and the files the program makes.
+// page's folder is held here, in memory (memory_folder.h): the files the
+// teacher gave the page, under the bytes of their Shift_JIS names, and the
+// files the program makes.
 // The console is raw bytes: what the program writes to standard output and
 // standard error goes to the page as it is written, and standard input is
 // the bytes the page hands over, line by line, as the teacher types them.
@@ -10,74 +11,30 @@
 // the teacher types) and Module.kvFileClosed.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "system/memory_folder.h"
 #include "system/system.h"
 
 namespace kestravoln {
 namespace {
 
 // Handles 0, 1 and 2 are the console; a file gets the lowest free one from
-// kFirstFile on.
+// MemoryFolder::kFirstHandle on.
 constexpr Handle kInput = 0;
 constexpr Handle kOutput = 1;
 constexpr Handle kError = 2;
-constexpr Handle kFirstFile = 3;
 
-struct File {
-  std::uint64_t number;  // its identity within the run
-  std::string bytes;
-};
-
-struct OpenFile {
-  std::shared_ptr<File> file;
-  std::string name;
-  Access access = Access::kRead;
-  std::size_t position = 0;
-  bool written = false;
-};
-
-// The folder: each name, as bytes, to its file.
-std::map<std::string, std::shared_ptr<File>>& Folder() {
-  static auto* folder = new std::map<std::string, std::shared_ptr<File>>;
+// The folder, made at its first use and kept for the page's whole life.
+MemoryFolder& Folder() {
+  static auto* folder = new MemoryFolder;
   return *folder;
 }
 
-std::uint64_t next_number = 1;
-
-std::vector<std::unique_ptr<OpenFile>>& Table() {
-  static auto* table = new std::vector<std::unique_ptr<OpenFile>>;
-  return *table;
-}
-
-OpenFile* Find(Handle handle) {
-  if (handle < kFirstFile) return nullptr;
-  const auto index = static_cast<std::size_t>(handle - kFirstFile);
-  return index < Table().size() ? Table()[index].get() : nullptr;
-}
-
 std::string Describe(int code) { return std::strerror(code); }
-
-bool WriteToFile(Handle handle, const char* bytes, std::size_t size, std::string* error) {
-  OpenFile* open = Find(handle);
-  if (open == nullptr || open->access == Access::kRead) {
-    if (error != nullptr) *error = Describe(EBADF);
-    return false;
-  }
-  std::string& contents = open->file->bytes;
-  if (contents.size() < open->position + size) contents.resize(open->position + size);
-  std::memcpy(contents.data() + open->position, bytes, size);
-  open->position += size;
-  open->written = true;
-  return true;
-}
 
 // The name of a file in the folder: a leading "./" names the folder itself,
 // as it does on a disk.
@@ -109,62 +66,36 @@ class PageSystem final : public System {
   OpenResult Open(const std::string& given, unsigned, Access access, bool create) override {
     const std::string name = InFolder(given);
     OpenResult result;
-    auto& folder = Folder();
-    auto found = folder.find(name);
-    if (found == folder.end()) {
-      // The folder has no subfolders: an empty name, or one with a slash,
-      // names nothing that could be made.
-      if (!create || name.empty() || name.find('/') != std::string::npos) {
-        result.error = OpenError::kMissing;
-        result.description = Describe(ENOENT);
-        return result;
-      }
-      auto file = std::make_shared<File>();
-      file->number = next_number++;
-      found = folder.emplace(name, std::move(file)).first;
+    // The folder has no subfolders: an empty name, or one with a slash,
+    // names nothing that could be made.
+    const bool can_make = create && !name.empty() && name.find('/') == std::string::npos;
+    result.handle = Folder().Open(name, access, can_make);
+    if (result.handle == kNoHandle) {
+      result.error = OpenError::kMissing;
+      result.description = Describe(ENOENT);
     }
-    auto open = std::make_unique<OpenFile>();
-    open->file = found->second;
-    open->name = name;
-    open->access = access;
-    auto& table = Table();
-    std::size_t index = 0;
-    while (index < table.size() && table[index] != nullptr) ++index;
-    if (index == table.size()) table.emplace_back();
-    table[index] = std::move(open);
-    result.handle = kFirstFile + static_cast<Handle>(index);
     return result;
   }
 
   // A name goes to the folder as its bytes.
   FileIdentity IdentityOfName(const std::string& name, unsigned) override {
-    const auto found = Folder().find(InFolder(name));
-    if (found == Folder().end()) return FileIdentity{};
-    return FileIdentity{true, 0, found->second->number};
+    return Folder().IdentityOfName(InFolder(name));
   }
 
   // The console is a stream of bytes, like a pipe; the folder's files are
   // regular files.
   FileFacts FactsOf(Handle handle) override {
     FileFacts facts;
-    const OpenFile* open = Find(handle);
-    if (open == nullptr) return facts;
-    facts.identity = FileIdentity{true, 0, open->file->number};
+    if (Folder().Find(handle) == nullptr) return facts;
+    facts.identity = Folder().IdentityOf(handle);
     facts.regular = true;
-    facts.size = static_cast<std::int64_t>(open->file->bytes.size());
+    facts.size = Folder().Size(handle);
     return facts;
   }
 
   std::ptrdiff_t Read(Handle handle, char* buffer, std::size_t capacity) override {
     if (handle == kInput) return JsConsoleRead(buffer, capacity);
-    OpenFile* open = Find(handle);
-    if (open == nullptr || open->access == Access::kWrite) return -1;
-    const std::string& bytes = open->file->bytes;
-    if (open->position >= bytes.size()) return 0;
-    const std::size_t count = std::min(capacity, bytes.size() - open->position);
-    std::memcpy(buffer, bytes.data() + open->position, count);
-    open->position += count;
-    return static_cast<std::ptrdiff_t>(count);
+    return Folder().Read(handle, buffer, capacity);
   }
 
   bool Write(Handle handle, const char* bytes, std::size_t size, std::string* error) override {
@@ -172,32 +103,28 @@ class PageSystem final : public System {
       JsConsoleWrite(handle, bytes, size);
       return true;
     }
-    return WriteToFile(handle, bytes, size, error);
+    if (Folder().Write(handle, bytes, size)) return true;
+    if (error != nullptr) *error = Describe(EBADF);
+    return false;
   }
 
   bool Cut(Handle handle, std::int64_t length, std::string* error) override {
-    OpenFile* open = Find(handle);
-    if (open == nullptr || open->access == Access::kRead || length < 0) {
-      if (error != nullptr) *error = Describe(EINVAL);
-      return false;
-    }
-    open->file->bytes.resize(static_cast<std::size_t>(length));
-    open->written = true;
-    return true;
+    if (Folder().Cut(handle, length)) return true;
+    if (error != nullptr) *error = Describe(EINVAL);
+    return false;
   }
 
   bool CutIfLonger(Handle handle, std::int64_t length, std::string* error) override {
-    const OpenFile* open = Find(handle);
-    if (open == nullptr || length < 0) {
+    const std::int64_t size = Folder().Size(handle);
+    if (size < 0 || length < 0) {
       if (error != nullptr) *error = Describe(EINVAL);
       return false;
     }
-    return open->file->bytes.size() <= static_cast<std::size_t>(length) ||
-           Cut(handle, length, error);
+    return size <= length || Cut(handle, length, error);
   }
 
   bool Close(Handle handle, std::string* error) override {
-    OpenFile* open = Find(handle);
+    const MemoryFolder::OpenFile* open = Folder().Find(handle);
     if (open == nullptr) {
       if (error != nullptr) *error = Describe(EBADF);
       return false;
@@ -205,10 +132,10 @@ class PageSystem final : public System {
     // The page learns of a file the program made or changed when it is
     // complete.
     if (open->written) {
-      JsFileClosed(open->name.data(), open->name.size(), open->file->bytes.data(),
-                   open->file->bytes.size());
+      const std::string& bytes = Folder().files[open->name];
+      JsFileClosed(open->name.data(), open->name.size(), bytes.data(), bytes.size());
     }
-    Table()[static_cast<std::size_t>(handle - kFirstFile)].reset();
+    Folder().Close(handle);
     return true;
   }
 
@@ -259,8 +186,5 @@ void RestoreConsole() {}
 // The page puts each file of its folder here before the run starts.
 extern "C" EMSCRIPTEN_KEEPALIVE void kestravoln_put_file(const char* name, std::size_t name_size,
                                                          const char* bytes, std::size_t size) {
-  auto file = std::make_shared<kestravoln::File>();
-  file->number = kestravoln::next_number++;
-  file->bytes.assign(bytes, size);
-  kestravoln::Folder()[std::string(name, name_size)] = std::move(file);
+  kestravoln::Folder().files[std::string(name, name_size)].assign(bytes, size);
 }
