@@ -1,6 +1,7 @@
 #include "freeform/plain_records.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -22,19 +23,6 @@ constexpr std::uint32_t kExactLimit = std::uint32_t{1} << 24;
 constexpr float kPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// What may end a plain value: a blank or a line end after any value, a
-// comma or a semicolon after one that another value follows. The stop byte
-// behind the block ends none.
-enum : std::uint8_t { kEndsLast = 1 << 0, kEndsInner = 1 << 1 };
-constexpr std::array<std::uint8_t, 256> MakeEndTable() {
-  std::array<std::uint8_t, 256> table{};
-  for (char c : std::string_view(" \t\r\n")) table[c] = kEndsLast | kEndsInner;
-  table[','] = table[';'] = kEndsInner;
-  return table;
-}
-constexpr std::array<std::uint8_t, 256> kEnds = MakeEndTable();
-static_assert(kEnds[static_cast<unsigned char>(ByteInput::kStop)] == 0);
-
 // The value of a digit, or 10 and more for any other byte (the stop byte
 // among them).
 inline unsigned DigitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
@@ -42,41 +30,73 @@ inline unsigned DigitValue(char c) { return static_cast<unsigned char>(c) - unsi
 // The scans below run over the bytes of the read-ahead block without
 // looking for its end: the stop byte behind it is no digit, blank, point or
 // separator, so every run of those ends there at the latest, and a value
-// that reaches it is not plain.
+// that reaches it is not plain (it may go on in the next block).
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline const char* SkipBlanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
+  while (IsBlank(*p)) ++p;
   return p;
 }
 
 // The digits from `p` on, accumulated in `value` (modulo 2^64 past 19 of
 // them). Returns where they end.
 [[gnu::always_inline]] inline const char* Digits(const char* p, std::uint64_t& value) {
-  // Two at a time: the byte after a digit is still there to be read (the
-  // stop byte at the latest).
-  for (;;) {
-    const unsigned first = DigitValue(p[0]);
-    if (first >= 10) return p;
-    const unsigned second = DigitValue(p[1]);
-    if (second >= 10) {
-      value = value * 10 + first;
-      return p + 1;
-    }
-    value = value * 100 + first * 10 + second;
-    p += 2;
-  }
+  for (unsigned digit; (digit = DigitValue(*p)) < 10; ++p) value = value * 10 + digit;
+  return p;
+}
+
+// Eight bytes from `p` as one word, the first byte the lowest.
+inline std::uint64_t EightBytes(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// How many of the eight bytes of `word`, from the first, are digits. A
+// byte b is a digit when b - '0' and b + (127 - '9') both leave its top bit
+// clear; a borrow or a carry crosses into the next byte only from a byte
+// that is no digit, so the first such byte is found right.
+inline int LeadingDigits(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t not_digit =
+      ((word - '0' * kOnes) | (word + (127 - '9') * kOnes)) & (0x80 * kOnes);
+  return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `word`: they are moved
+// to its top, behind zeros, and joined two, four and eight at a time.
+inline std::uint32_t ValueOfDigits(std::uint64_t word, int count) {
+  word = (word << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0F;
+  word = (word * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+  word = (word * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+  return static_cast<std::uint32_t>((word * (10000 * 4294967296 + 1)) >> 32);
 }
 
 // An integer at `p`: 1 to 10 digits within range. Returns where it ends,
-// or null when there is none there.
-[[gnu::always_inline]] inline const char* Integer(const char* p, std::int32_t& out) {
-  std::uint64_t value = 0;
-  const char* const end = Digits(p, value);
-  if (end == p || end - p > 10 ||
+// or null when there is none there. `end` is where the block's stop byte
+// stands: where eight bytes can be read before it, up to eight digits are
+// taken at once.
+[[gnu::always_inline]] inline const char* Integer(const char* p, const char* end,
+                                                  std::int32_t& out) {
+  if (end - p >= 8) {
+    const std::uint64_t word = EightBytes(p);
+    const int count = LeadingDigits(word);
+    if (count == 0) return nullptr;
+    if (count < 8) {
+      // At most seven digits: within range.
+      out = static_cast<std::int32_t>(ValueOfDigits(word, count));
+      return p + count;
+    }
+  }
+  std::uint64_t value = DigitValue(*p);
+  if (value >= 10) return nullptr;
+  const char* const digits_end = Digits(p + 1, value);
+  if (digits_end - p > 10 ||
       value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     return nullptr;
   }
   out = static_cast<std::int32_t>(value);
-  return end;
+  return digits_end;
 }
 
 // A real at `p`: digits with at most one point, at least one digit, at most
@@ -87,24 +107,43 @@ inline const char* SkipBlanks(const char* p) {
 [[gnu::always_inline]] inline const char* Real(const char* p, float& out) {
   std::uint64_t m = 0;
   const char* end = Digits(p, m);
-  const bool point = *end == '.';
   std::ptrdiff_t decimals = 0;
-  if (point) {
+  if (*end == '.') {
     const char* const first = end + 1;
     end = Digits(first, m);
     decimals = end - first;
+    if (end - p == 1) return nullptr;  // a point alone
+  } else if (end == p) {
+    return nullptr;  // no digit
   }
   const std::ptrdiff_t length = end - p;
-  if (length == (point ? 1 : 0) || length > kPlainRealLength) {
-    return nullptr;  // no digit, or longer than kPlainRealLength
-  }
+  if (length > kPlainRealLength) return nullptr;
   // Fewer than 20 digits leave m exact.
-  if (length < 20 && m <= kExactLimit && decimals <= 10) {
+  if (m <= kExactLimit && length < 20 && decimals <= 10) {
     out = static_cast<float>(static_cast<std::uint32_t>(m)) / kPowersOf10[decimals];
     return end;
   }
   const std::from_chars_result result = FloatFromChars(p, end, out);
   return result.ec == std::errc() && result.ptr == end ? end : nullptr;
+}
+
+// What stands between two values at `p`, where the first ended: blanks, or
+// a comma or a semicolon with blanks around it. Returns where the second
+// begins, or null when the first did not end there.
+[[gnu::always_inline]] inline const char* Between(const char* p) {
+  if (*p == ',' || *p == ';') return SkipBlanks(p + 1);
+  if (!IsBlank(*p)) return nullptr;
+  p = SkipBlanks(p + 1);
+  return *p == ',' || *p == ';' ? SkipBlanks(p + 1) : p;
+}
+
+// The end of the record at `p`, where its last value ended: blanks, an
+// optional CR and the LF. Returns where the next line begins, or null when
+// the line does not end there (a lone CR among them, and the stop byte).
+[[gnu::always_inline]] inline const char* LineEnd(const char* p) {
+  if (IsBlank(*p)) p = SkipBlanks(p + 1);
+  if (*p == '\r') ++p;
+  return *p == '\n' ? p + 1 : nullptr;
 }
 
 // The kinds of a record's items: fixed when the program is built, for the
@@ -123,41 +162,21 @@ struct GivenKinds {
 };
 
 // The values of one plain record from `p` into `integers` and `reals`, by
-// the kinds of `items`; `end` is where the block's stop byte stands.
-// Returns where the next line begins, behind the record's LF, or null when
-// the record is not plain.
+// the kinds of `items`; `end` is where the block's stop byte stands. Returns where the next line begins, behind the
+// record's LF, or null when the record is not plain.
 template <typename Kinds>
 [[gnu::always_inline]] inline const char* Scan(const char* p, const char* end,
                                                const ReadItem* items, std::int32_t* integers,
                                                float* reals) {
+  p = SkipBlanks(p);
 #pragma GCC unroll 4
   for (std::size_t i = 0; i < Kinds::kItems; ++i) {
-    // Blanks, and between two values what ended the one before (a blank, a
-    // comma or a semicolon, as checked below) with the blanks around it.
-    p = SkipBlanks(p);
-    if (i > 0 && (*p == ',' || *p == ';')) p = SkipBlanks(p + 1);
-    p = Kinds::Of(items, i) == ReadItem::kInteger ? Integer(p, integers[i]) : Real(p, reals[i]);
+    if (i > 0 && (p = Between(p)) == nullptr) return nullptr;
+    p = Kinds::Of(items, i) == ReadItem::kInteger ? Integer(p, end, integers[i])
+                                                   : Real(p, reals[i]);
     if (p == nullptr) return nullptr;
-    // The value ends at a blank, a comma or a semicolon, or at the line end
-    // after the last value (not at the stop byte: a value there may go on
-    // in the next block).
-    if ((kEnds[static_cast<unsigned char>(*p)] &
-         (i + 1 == Kinds::kItems ? kEndsLast : kEndsInner)) == 0) {
-      return nullptr;
-    }
   }
-  p = SkipBlanks(p);
-  if (*p == '\r') ++p;
-  // The LF, within the block: a data byte that is no LF, or the stop byte.
-  if (*p != '\n' || p == end) return nullptr;
-  return p + 1;
-}
-
-// The destination of an item `offset` bytes after `destination`: the same
-// member of a later slot of the table that holds it.
-template <typename T>
-T* Later(T* destination, std::size_t offset) {
-  return reinterpret_cast<T*>(reinterpret_cast<char*>(destination) + offset);
+  return LineEnd(p);
 }
 
 template <typename Kinds>
@@ -165,20 +184,27 @@ int Records(ByteInput& input, const ReadItem* items, std::size_t stride, int max
   const std::string_view ahead = input.Ahead();
   const char* p = ahead.data();
   const char* const end = p + ahead.size();
+  // The destinations of the first record, each a member of the first slot.
+  char* at[Kinds::kItems];
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < Kinds::kItems; ++i) {
+    at[i] = Kinds::Of(items, i) == ReadItem::kInteger ? reinterpret_cast<char*>(items[i].integer)
+                                                       : reinterpret_cast<char*>(items[i].real);
+  }
   int n = 0;
-  for (; n < max_records; ++n) {
+  // The offset of the slot being read from the first.
+  for (std::size_t offset = 0; n < max_records; ++n, offset += stride) {
     // Only the places of the items' kinds are written and read.
     std::int32_t integers[Kinds::kItems] = {};
     float reals[Kinds::kItems] = {};
     const char* const next = Scan<Kinds>(p, end, items, integers, reals);
     if (next == nullptr) break;
-    const std::size_t offset = static_cast<std::size_t>(n) * stride;
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < Kinds::kItems; ++i) {
       if (Kinds::Of(items, i) == ReadItem::kInteger) {
-        *Later(items[i].integer, offset) = integers[i];
+        std::memcpy(at[i] + offset, &integers[i], sizeof integers[i]);
       } else {
-        *Later(items[i].real, offset) = reals[i];
+        std::memcpy(at[i] + offset, &reals[i], sizeof reals[i]);
       }
     }
     p = next;

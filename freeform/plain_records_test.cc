@@ -49,6 +49,32 @@ TEST(PlainRecordsTest, PlainRecordsInARowAsReadOneByOne) {
   }
 }
 
+// Integers of every length up to eleven digits, ended by every byte there
+// is, at every distance from the end of the block: the loading's way (which
+// takes up to eight digits at once where eight bytes can be read before the
+// block ends, and one at a time nearer its end) reads each file as the
+// general path does.
+TEST(PlainRecordsTest, IntegersEndedByEveryByteAsTheGeneralPathReadsThem) {
+  const std::string digits = "98765432109";
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+      // The number alone, then as a mark record's number, then the
+      // number of a plain record behind it.
+      const std::string number = digits.substr(digits.size() - length);
+      const std::string file = number + static_cast<char>(b) + "5\n" + number + " 1\n";
+      for (const std::size_t block : {std::size_t{0}, length + 1, length + 4, length + 9}) {
+        for (const std::string_view kinds : {kMark, kRoster}) {
+          SCOPED_TRACE(Printable(file) + " items " + std::string(kinds) + " block " +
+                       std::to_string(block));
+          int unused = 0;
+          ASSERT_EQ(LoadTable(file, kinds, block, true, 40, &unused),
+                    LoadTable(file, kinds, block, false, 0, &unused));
+        }
+      }
+    }
+  }
+}
+
 // Reads every mark record of `file` side by side as the loading reads it
 // (by ReadPlainRecords where it is plain, else by ReadFreeForm) and by the
 // general path; gives the first record where they differ, or nothing.
