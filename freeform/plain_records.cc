@@ -162,8 +162,9 @@ struct GivenKinds {
 };
 
 // The values of one plain record from `p` into `integers` and `reals`, by
-// the kinds of `items`; `end` is where the block's stop byte stands. Returns where the next line begins, behind the
-// record's LF, or null when the record is not plain.
+// the kinds of `items`; `end` is where the block's stop byte stands.
+// Returns where the next line begins, behind the record's LF, or null when
+// the record is not plain.
 template <typename Kinds>
 [[gnu::always_inline]] inline const char* Scan(const char* p, const char* end,
                                                const ReadItem* items, std::int32_t* integers,

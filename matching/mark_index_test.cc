@@ -281,7 +281,8 @@ TEST(MarkIndex, TakesAsMatchingTakes) {
     for (int o = 0; o < count; ++o) {
       asked.push_back(as_read.slots[o].number);
       asked.push_back(as_read.slots[random() % count].number);
-      asked.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(as_read.slots[o].number) + 1));
+      const auto number = static_cast<std::uint32_t>(as_read.slots[o].number);
+      asked.push_back(static_cast<std::int32_t>(number + 1));  // wrapping at the largest
     }
     std::shuffle(asked.begin(), asked.end(), random);
     std::map<std::int32_t, std::size_t> given;  // how many of each number taken

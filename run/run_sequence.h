@@ -29,19 +29,28 @@ std::string DeriveResultName(NameField& field, int dot);
 ExitStatus RunSequence(System& system);
 
 // The tables and fields of one run: the two tables, the index of the marks
-// by number and the field that takes the typed names. A run starts with
-// them empty (Clear).
+// by number and the field that takes the typed names. Made with every byte
+// zero, for static storage that no page of the program's file holds; a run
+// starts with them empty (Clear), the slots as they are until the loading
+// gives each its first state.
 struct RunTables {
   void Clear() {
-    marks.Clear();
-    roster.Clear();
+    marks.DropRecords();
+    roster.DropRecords();
     mark_index.Clear();
     file_name = NameField();
   }
-  MarkTable marks;
-  RosterTable roster;
+  MarkTable marks{kZeroFilled};
+  RosterTable roster{kZeroFilled};
   MarkIndex mark_index;
-  NameField file_name;
+  NameField file_name = ZeroFilledField();
+
+ private:
+  static constexpr NameField ZeroFilledField() {
+    NameField field;
+    field.bytes.fill('\0');
+    return field;
+  }
 };
 
 // The local time now, as `system` tells it; null when it cannot tell. The
