@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "base/shift_jis.h"
 #include "system/system.h"
@@ -283,11 +284,14 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
   // typed one and letters of its own (the result file), or is the default
   // roster name in ASCII: it is read in the code page of the typed lines.
   const unsigned code_page = TypedNameCodePage();
-  const FileIdentity identity = the_system->IdentityOfName(shown, code_page);
+  // The name's identity, asked of the system only when another file is
+  // open to compare it with.
+  std::optional<FileIdentity> identity;
   for (const auto& other : connections) {
     if (other == nullptr || other->console || other->unit == unit) continue;
-    const bool same = identity.known && other->identity.known
-                          ? identity == other->identity
+    if (!identity) identity = the_system->IdentityOfName(shown, code_page);
+    const bool same = identity->known && other->identity.known
+                          ? *identity == other->identity
                           : other->name == shown;
     if (same) {
       throw RuntimeFailure(unit, "", std::string(texts::kAlreadyOpened), where);
