@@ -118,8 +118,19 @@ Connection* Find(int unit) {
   throw RuntimeFailure(c.unit, c.name, std::move(message), where);
 }
 
+// The block of a file closed (kBlockSize + 1 bytes, as a read-ahead block
+// needs), kept for the next file that needs one, to read ahead through or
+// to gather output in: its pages are made already, so that the result file
+// gathers its rows in the pages the mark data was read through.
+std::unique_ptr<char[]> spare_block;
+
+std::unique_ptr<char[]> TakeBlock() {
+  if (spare_block != nullptr) return std::move(spare_block);
+  return std::unique_ptr<char[]>(new char[kBlockSize + 1]);
+}
+
 void GiveBlock(Connection& c) {
-  c.block.reset(new char[kBlockSize]);
+  c.block = TakeBlock();
   c.block_size = kBlockSize;
 }
 
@@ -348,6 +359,11 @@ void CloseStream(int unit, Statement where) {
     error = close_error;
   }
   std::unique_ptr<Connection> gone = std::move(connections[unit]);
+  if (spare_block == nullptr) {
+    spare_block = gone->block != nullptr ? std::move(gone->block)
+                  : gone->input != nullptr ? gone->input->ReleaseBlock()
+                                           : nullptr;
+  }
   if (!ok) Fail(*gone, error, where);
 }
 
@@ -449,7 +465,10 @@ std::string ShiftJisOfLastLineRead(std::string_view bytes) {
 
 ByteInput* InputOf(int unit) {
   Connection* c = Find(unit);
-  return c == nullptr ? nullptr : c->input.get();
+  if (c == nullptr || c->input == nullptr) return nullptr;
+  // The block of a file closed before, if there is one, to read through.
+  if (spare_block != nullptr) c->input->UseBlock(spare_block);
+  return c->input.get();
 }
 
 std::optional<RuntimeFailure> CloseAllStreams(Statement where) {
