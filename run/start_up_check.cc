@@ -29,10 +29,16 @@ bool watching = false;
 bool watched_allocation = false;
 bool handler_in_at_first = false;
 
-bool FaultHandlerIn() {
+// The handler of an invalid memory reference as the system has it now.
+void (*FaultHandlerNow())(int) {
   struct sigaction action;
-  return ::sigaction(SIGSEGV, nullptr, &action) == 0 && action.sa_handler != SIG_DFL;
+  if (::sigaction(SIGSEGV, nullptr, &action) != 0) return SIG_ERR;
+  return action.sa_handler;
 }
+// The handler before RunProgram: the system's default, or in a build with
+// a sanitizer, the sanitizer's own.
+void (*handler_before)(int) = SIG_DFL;
+bool FaultHandlerIn() { return FaultHandlerNow() != handler_before; }
 
 kestravoln::ExitStatus NoSteps(kestravoln::System&) { return kestravoln::kExitNormal; }
 
@@ -63,10 +69,7 @@ int main() {
                  allocations_before_main, first_size_before_main);
     return 1;
   }
-  if (FaultHandlerIn()) {
-    std::fprintf(stderr, "a fault handler is in before RunProgram\n");
-    return 1;
-  }
+  handler_before = FaultHandlerNow();
   watching = true;
   const int status = kestravoln::RunProgram(&NoSteps, kestravoln::RealSystem());
   watching = false;
