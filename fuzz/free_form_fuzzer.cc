@@ -260,8 +260,10 @@ std::vector<Outcome> Load(std::string_view bytes, std::string_view kinds,
     if (o.outcome != kReadError) o.error_line = 0;
     o.values = items.Bits();
     o.line_ends = input.line_ends();
-    // With one-byte blocks every byte handed out has been taken.
-    o.position = block == 1 ? static_cast<std::int64_t>(feed.at) : 0;
+    // With one-byte blocks the bytes taken are those handed out, less the
+    // one still ahead in the block, if any (the byte after a CR, which the
+    // input looks at to tell a lone CR from a CR LF).
+    o.position = block == 1 ? static_cast<std::int64_t>(feed.at - input.Ahead().size()) : 0;
     if (block == 1 && o.outcome == kReadOk && o.position <= before) {
       Fail("a read in the middle of a file ended ok without taking a byte", bytes, kinds);
     }
