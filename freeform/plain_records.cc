@@ -118,8 +118,9 @@ inline std::uint32_t ValueOfDigits(std::uint64_t word, int count) {
   }
   const std::ptrdiff_t length = end - p;
   if (length > kPlainRealLength) return nullptr;
-  // Fewer than 20 digits leave m exact.
-  if (m <= kExactLimit && length < 20 && decimals <= 10) {
+  // Fewer than 20 digits leave m exact; at most 10 bytes hold at most 9
+  // decimals.
+  if (length <= 10 ? m <= kExactLimit : m <= kExactLimit && length < 20 && decimals <= 10) {
     out = static_cast<float>(static_cast<std::uint32_t>(m)) / kPowersOf10[decimals];
     return end;
   }
@@ -131,6 +132,8 @@ inline std::uint32_t ValueOfDigits(std::uint64_t word, int count) {
 // a comma or a semicolon with blanks around it. Returns where the second
 // begins, or null when the first did not end there.
 [[gnu::always_inline]] inline const char* Between(const char* p) {
+  // A comma and one blank, as most files have them, first.
+  if (p[0] == ',' && p[1] == ' ' && !IsBlank(p[2])) return p + 2;
   if (*p == ',' || *p == ';') return SkipBlanks(p + 1);
   if (!IsBlank(*p)) return nullptr;
   p = SkipBlanks(p + 1);
@@ -141,6 +144,8 @@ inline std::uint32_t ValueOfDigits(std::uint64_t word, int count) {
 // optional CR and the LF. Returns where the next line begins, or null when
 // the line does not end there (a lone CR among them, and the stop byte).
 [[gnu::always_inline]] inline const char* LineEnd(const char* p) {
+  // CR LF straight after the value, as most files have it, first.
+  if (p[0] == '\r' && p[1] == '\n') return p + 2;
   if (IsBlank(*p)) p = SkipBlanks(p + 1);
   if (*p == '\r') ++p;
   return *p == '\n' ? p + 1 : nullptr;
