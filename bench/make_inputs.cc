@@ -3,7 +3,10 @@
 //   make_inputs DIR [TAIL_COLUMNS]
 //
 // DIR/normal      1999 mark records (five of their numbers twice), a roster of
-//                 1999 numbers in another order, five of them without a record
+//                 1999 numbers in another order, five of them without a record;
+//                 the numbers consecutive, from 10001
+// DIR/spread      the same, the numbers spread over 10000-99999 (as a school's
+//                 numbers of several years or classes may lie)
 // DIR/duplicates  1999 mark records of one number, the same roster but for
 //                 its first number, which is that one
 // DIR/tails       the records of DIR/normal, each line carrying TAIL_COLUMNS
@@ -24,6 +27,8 @@ namespace {
 constexpr int kRecords = 1999;
 constexpr int kDuplicated = 5;
 constexpr int kFirstNumber = 10001;
+constexpr int kSpreadFirst = 10000;
+constexpr int kSpreadLast = 99999;
 
 // A fixed-seed generator, so that every machine gets the same files.
 class Sequence {
@@ -73,6 +78,34 @@ void MakeFolder(const std::string& path) {
   }
 }
 
+// The files of one class: the mark records of the `distinct` numbers in
+// their order, five of them once more at spread-out places, and the roster
+// of the distinct numbers and the `absent` ones (which no record carries)
+// in another order.
+struct Class {
+  std::vector<std::string> lines;  // the mark records, without line ends
+  std::string marks;
+  std::string roster;
+};
+
+Class MakeClass(const std::vector<int>& distinct, const std::vector<int>& absent,
+                Sequence& seq) {
+  Class c;
+  std::vector<int> numbers = distinct;
+  for (int k = 0; k < kDuplicated; ++k) {
+    const int again = distinct[seq.Below(static_cast<int>(distinct.size()))];
+    const int at = (k + 1) * static_cast<int>(numbers.size()) / (kDuplicated + 1);
+    numbers.insert(numbers.begin() + at, again);
+  }
+  for (int number : numbers) c.lines.push_back(std::to_string(number) + ", " + Score(seq));
+  for (const std::string& line : c.lines) c.marks += line + "\r\n";
+  std::vector<int> roster_numbers = distinct;
+  roster_numbers.insert(roster_numbers.end(), absent.begin(), absent.end());
+  Shuffle(roster_numbers, seq);
+  for (int number : roster_numbers) c.roster += std::to_string(number) + "\r\n";
+  return c;
+}
+
 void WriteScenario(const std::string& dir, const std::string& marks,
                    const std::string& roster) {
   MakeFolder(dir);
@@ -93,31 +126,16 @@ int main(int argc, char** argv) {
   MakeFolder(dir);
   Sequence seq;
 
-  // The mark numbers: 1994 distinct ones in a shuffled order, and five of
-  // them once more at spread-out places.
-  std::vector<int> distinct;
-  for (int i = 0; i < kRecords - kDuplicated; ++i) distinct.push_back(kFirstNumber + i);
-  Shuffle(distinct, seq);
-  std::vector<int> numbers = distinct;
-  for (int k = 0; k < kDuplicated; ++k) {
-    const int again = distinct[seq.Below(static_cast<int>(distinct.size()))];
-    const int at = (k + 1) * static_cast<int>(numbers.size()) / (kDuplicated + 1);
-    numbers.insert(numbers.begin() + at, again);
-  }
-  std::vector<std::string> lines;
-  for (int number : numbers) lines.push_back(std::to_string(number) + ", " + Score(seq));
+  // The normal scenario: numbers consecutive from kFirstNumber, in a
+  // shuffled order.
+  std::vector<int> consecutive;
+  for (int i = 0; i < kRecords - kDuplicated; ++i) consecutive.push_back(kFirstNumber + i);
+  Shuffle(consecutive, seq);
+  const Class normal = MakeClass(consecutive, {30001, 30002, 30003, 30004, 30005}, seq);
+  WriteScenario(dir + "/normal", normal.marks, normal.roster);
 
-  // The roster: the distinct numbers in another order and five numbers that
-  // no record carries.
-  std::vector<int> roster_numbers = distinct;
-  for (int k = 0; k < kDuplicated; ++k) roster_numbers.push_back(30001 + k);
-  Shuffle(roster_numbers, seq);
-  std::string roster;
-  for (int number : roster_numbers) roster += std::to_string(number) + "\r\n";
-
-  std::string normal;
-  for (const std::string& line : lines) normal += line + "\r\n";
-  WriteScenario(dir + "/normal", normal, roster);
+  const std::vector<std::string>& lines = normal.lines;
+  const std::string& roster = normal.roster;
 
   // The same roster, but for its first number, which is the records' one: a
   // run in which no roster number found a record would end incomplete.
@@ -142,5 +160,17 @@ int main(int argc, char** argv) {
     std::perror(path.c_str());
     return 1;
   }
+
+  // The spread scenario, last, so that the others keep their bytes: 1994
+  // distinct numbers drawn from 10000-99999, and five more that no record
+  // carries.
+  std::vector<int> pool;
+  for (int n = kSpreadFirst; n <= kSpreadLast; ++n) pool.push_back(n);
+  Shuffle(pool, seq);
+  const std::vector<int> drawn(pool.begin(), pool.begin() + (kRecords - kDuplicated));
+  const std::vector<int> absent(pool.begin() + (kRecords - kDuplicated),
+                                pool.begin() + kRecords);
+  const Class spread = MakeClass(drawn, absent, seq);
+  WriteScenario(dir + "/spread", spread.marks, spread.roster);
   return 0;
 }

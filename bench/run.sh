@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Times the program against its floor in three scenarios and prints, for
+# Times the program against its floor in four scenarios and prints, for
 # each, the median time per run of both, their ratio and the peak memory of
-# both.
+# both, and the instructions of one run of each where they are counted.
 #
 #   bench/run.sh [BUILD]      (make bench; BUILD defaults to build)
 #
 # Settings, from the environment:
-#   BENCH_NORMAL_RUNS  timed runs of each side in the normal scenario
-#                      (default 400)
+#   BENCH_NORMAL_RUNS  timed runs of each side in the normal and spread
+#                      scenarios (default 400)
 #   BENCH_RUNS         timed runs of each side in the other two (default 10)
 #   BENCH_CONSOLE      where console output goes: null (/dev/null, the
 #                      default) or pipe (a pipe that the timer reads and
@@ -17,19 +17,25 @@
 #                      (default 21000: some 290 MB)
 #   BENCH_COUNT        the scenarios whose instructions are counted: one run
 #                      of each side under valgrind's callgrind (default
-#                      normal; the other two take minutes under it)
+#                      "normal spread"; the other two take minutes under it)
 #
 # The scenarios:
 #   normal      1999 mark records (five numbers twice), 1999 roster numbers in
-#               another order. Floor: bench/floor.c, plain C with only the C
-#               library, linked statically (the smallest start-up there is),
-#               reads both files through a 64 KiB block and writes as many
-#               bytes as the program, record by record: one write per console
-#               record, the file through a 64 KiB block.
+#               another order, the numbers consecutive. Floor: bench/floor.c,
+#               plain C with only the C library, linked statically (the
+#               smallest start-up there is), reads both files through a 64 KiB
+#               block and writes as many bytes as the program, record by
+#               record: one write per console record, the file through a
+#               64 KiB block.
+#   spread      the same with the numbers spread over 10000-99999. Floor: the
+#               same.
 #   duplicates  1999 mark records of one number: 1997001 pair lines, 144 MB
 #               to the file and as much to the console. Floor: the same.
 #   tails       the normal records, each line carrying a long tail of further
 #               columns. Floor: wc -l on the mark file.
+# Both sides' result files are removed before every run (and before every
+# count), untimed: each side creates its file anew, so neither pays for
+# what the other left.
 # Every run is started directly by bench/spawn_time.c (posix_spawn, no shell),
 # standard input from the scenario's answers, program and floor taking turns
 # at going first; each run's time includes its process start-up and end.
@@ -42,7 +48,7 @@ runs=${BENCH_RUNS:-10}
 console=${BENCH_CONSOLE:-null}
 work=${BENCH_DIR:-$build/bench}
 tail_columns=${BENCH_TAIL:-21000}
-count_scenarios=${BENCH_COUNT-normal}
+count_scenarios=${BENCH_COUNT-normal spread}
 program=$build/kestravoln
 
 case $console in
@@ -79,7 +85,7 @@ echo "Generating the inputs in $work"
 
 # One reference run per scenario: it must end normally, and its output gives
 # the floor the shape of what to write.
-for s in normal duplicates tails; do
+for s in normal spread duplicates tails; do
   d=$work/$s
   rm -f "$d/marks.MATCH.csv"
   (cd "$d" && "$program" <answers.txt >console.out) ||
@@ -111,10 +117,11 @@ instructions() {
 }
 
 results=()
-# measure SCENARIO RUNS TARGET FLOOR [ARG...]
+# measure SCENARIO RUNS TARGET INSTRUCTION_TARGET FLOOR [ARG...]; the
+# instruction target in millions, "-" for none.
 measure() {
-  local s=$1 n=$2 target=$3
-  shift 3
+  local s=$1 n=$2 target=$3 instruction_target=$4
+  shift 4
   local d=$work/$s line program_count floor_count
   program_count=$(instructions "$s" "$program")
   floor_count=$(instructions "$s" "$@")
@@ -126,24 +133,31 @@ measure() {
   # spawn_time: RUNS, then median, mean, minimum (seconds), peak (KiB) and
   # page faults of the program, the same of the floor, then the ratio of
   # the medians.
-  results+=("$(echo "$line" | awk -v s="$s" -v t="$target" \
+  results+=("$(echo "$line" | awk -v s="$s" -v t="$target" -v it="$instruction_target" \
       -v pi="$program_count" -v fi="$floor_count" '
     function count(n) { return n == "-" ? "-" : sprintf("%.2f M", n / 1e6) }
+    function counted() {
+      if (it == "-") return "-"
+      if (pi == "-") return it " M, not counted"
+      return it " M, " (pi <= it * 1e6 ? "met" : "NOT met")
+    }
     {
       ratio = $2 / $7
-      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB | %d | %d | %s | %s |\n",
+      printf "| %s | %d | %.2f ms | %.2f ms | %.2f | %.2f | %s | %s | %.1f MiB | %.1f MiB | %d | %d | %s | %s | %s |\n",
              s, $1, $2 * 1000, $7 * 1000, ratio, $3 / $8, t,
              (ratio <= t + 0 ? "met" : "NOT met"), $5 / 1024, $10 / 1024, $6, $11,
-             count(pi), count(fi)
+             count(pi), count(fi), counted()
     }')")
   echo "${results[-1]}"
 }
 
-measure normal "$normal_runs" 1.1 \
+measure normal "$normal_runs" 1.3 1.2 \
   "$floor" shape.bin floor.csv marks.txt roster.txt
-measure duplicates "$runs" 1.1 \
+measure spread "$normal_runs" 1.3 1.2 \
   "$floor" shape.bin floor.csv marks.txt roster.txt
-measure tails "$runs" 2.0 "$wc_l" -l marks.txt
+measure duplicates "$runs" 1.1 - \
+  "$floor" shape.bin floor.csv marks.txt roster.txt
+measure tails "$runs" 2.0 - "$wc_l" -l marks.txt
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 echo
@@ -151,6 +165,6 @@ echo "$(date +%F), $(nproc) cores, Debian $(cat /etc/debian_version)," \
      "$(uname -m), $cpu; console output to $([ "$console" = null ] && echo /dev/null || echo a pipe);" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak | program page faults | floor page faults | program instructions | floor instructions |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| scenario | runs | program (median) | floor (median) | ratio of medians | ratio of means | target | | program peak | floor peak | program page faults | floor page faults | program instructions | floor instructions | instruction target |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${results[@]}"

@@ -114,23 +114,12 @@ ReadOutcome ReadFreeForm(ByteInput* input, std::span<const ReadItem> items,
                          std::int64_t* error_line = nullptr,
                          std::span<ItemSource> sources = {});
 
-// Reads records one after another, as ReadFreeForm would read each, for as
-// long as they are plain (numbers alone on their line, within the
-// read-ahead block, as ReadFreeForm's short path takes them), at most
-// `max_records` of them: the first into `items`, each later one into the
-// destinations `stride` bytes behind those of the one before (the same
-// members of the next slot of a table). Returns how many it read, each ok
-// and every item's value on the record's own line (no null, no other
-// line); the record after them is left for ReadFreeForm. Reads nothing from
-// a null input or into more than four items.
-int ReadPlainRecords(ByteInput* input, std::span<const ReadItem> items, std::size_t stride,
-                     int max_records);
-
-// ReadFreeForm without its short paths, for a whole plain record (numbers
-// alone on their line, as data files hold them) and for a plain real
-// (digits with at most one point), every value taken by the general
-// scanner: the same outcome, lines, values and sources. For the tests and
-// the fuzz target that compare the two paths.
+// ReadFreeForm without its short path for plain reals (digits with at most
+// one point, ended by a separator within the read-ahead block), every value
+// taken by the general scanner: the same outcome, lines, values and
+// sources. The reference of ReadFreeForm and of ReadPlainRecords
+// (freeform/plain_records.h), for the tests and the fuzz target that
+// compare them.
 ReadOutcome ReadFreeFormGeneral(ByteInput* input,
                                 std::span<const ReadItem> items,
                                 std::int64_t* error_line = nullptr,

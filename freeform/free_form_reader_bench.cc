@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "freeform/free_form_reader.h"
+#include "freeform/plain_records.h"
 #include "streams/byte_input.h"
 
 namespace kestravoln {

@@ -16,41 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "streams/byte_input.h"
 #include "base/number_conversions.h"
+#include "freeform/plain_records.h"
+#include "freeform/reading_test_support.h"
+#include "streams/byte_input.h"
 
 namespace kestravoln {
 namespace {
 
-constexpr std::int32_t kIntegerSentinel = -777;
-constexpr float kRealSentinel = -99.25f;
-constexpr char kMark[] = "ir";
-constexpr char kRoster[] = "i";
-
-constexpr std::uint32_t kInfinity = 0x7F800000;
-constexpr std::uint32_t kMinusInfinity = 0xFF800000;
-constexpr std::uint32_t kNan = 0x7FC00000;
-constexpr std::uint32_t kMinusNan = 0xFFC00000;
-constexpr std::uint32_t kMinusZero = 0x80000000;
-
-std::uint32_t Bits(float value) { return BitCast<std::uint32_t>(value); }
-
-std::string Hex(std::uint32_t bits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits));
-  return text;
-}
-
-// What an item should hold after a read.
-struct Want {
-  enum How { kAny, kKept, kInteger, kReal } how;
-  std::int64_t value;  // the integer, or the real's bit pattern
-};
-constexpr Want kAny{Want::kAny, 0};
-constexpr Want kKept{Want::kKept, 0};
-constexpr Want Int(std::int32_t value) { return {Want::kInteger, value}; }
-constexpr Want RealBits(std::uint32_t bits) { return {Want::kReal, bits}; }
-Want Real(float value) { return RealBits(Bits(value)); }
+using namespace reading_test;
 
 // One read from the start of `input`.
 struct Row {
@@ -67,131 +41,34 @@ std::string Repeat(std::string_view text, int times) {
   return out;
 }
 
-// The input as a readable one-line text, shortened when long.
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes.substr(0, 60)) {
-    if (c == '\r') {
-      out += "[CR]";
-    } else if (c == '\n') {
-      out += "[LF]";
-    } else if (c == '\t') {
-      out += "[TAB]";
-    } else if (static_cast<unsigned char>(c) < 32 ||
-               static_cast<unsigned char>(c) > 126) {
-      out += "[" + Hex(static_cast<unsigned char>(c)).substr(8) + "]";
-    } else {
-      out += c;
-    }
-  }
-  if (bytes.size() > 60)
-    out += "... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
-
-// Hands out a string in blocks, as a file would.
-struct Blocks {
-  std::string_view data;
-  std::size_t offset = 0;
-};
-
-std::ptrdiff_t FillFromBlocks(void* context, char* buffer,
-                              std::size_t capacity) {
-  auto* blocks = static_cast<Blocks*>(context);
-  const std::size_t n =
-      std::min(capacity, blocks->data.size() - blocks->offset);
-  std::copy_n(blocks->data.data() + blocks->offset, n, buffer);
-  blocks->offset += n;
-  return static_cast<std::ptrdiff_t>(n);
-}
-
-// A ByteInput over `data`: straight over the memory when `block_size` is 0,
-// else through a fill function in blocks of that size.
-class Source {
- public:
-  Source(std::string_view data, std::size_t block_size) : blocks_{data} {
-    if (block_size == 0) {
-      input_ = std::make_unique<ByteInput>(data);
-    } else {
-      input_ =
-          std::make_unique<ByteInput>(&FillFromBlocks, &blocks_, block_size);
-    }
-  }
-  ByteInput* input() { return input_.get(); }
-  std::string Rest() {
-    std::string rest;
-    for (int c; (c = input_->Next()) != ByteInput::kEnd;)
-      rest += static_cast<char>(c);
-    return rest;
-  }
-
- private:
-  Blocks blocks_;
-  std::unique_ptr<ByteInput> input_;
-};
-
-// The destinations of one read, preset to the sentinels.
-class Destinations {
- public:
-  explicit Destinations(std::string_view kinds)
-      : kinds_(kinds),
-        integers_(kinds.size(), kIntegerSentinel),
-        reals_(kinds.size(), kRealSentinel) {
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-      items_.push_back(kinds[i] == 'i' ? ReadItem::Integer(&integers_[i])
-                                       : ReadItem::Real(&reals_[i]));
-    }
-  }
-  std::span<const ReadItem> items() const { return items_; }
-
-  void Expect(std::size_t i, const Want& want) const {
-    SCOPED_TRACE("item " + std::to_string(i));
-    const bool integer = kinds_[i] == 'i';
-    switch (want.how) {
-      case Want::kAny:
-        break;
-      case Want::kKept:
-        if (integer) {
-          EXPECT_EQ(integers_[i], kIntegerSentinel);
-        } else {
-          EXPECT_EQ(Hex(Bits(reals_[i])), Hex(Bits(kRealSentinel)));
-        }
-        break;
-      case Want::kInteger:
-        ASSERT_TRUE(integer);
-        EXPECT_EQ(integers_[i], want.value);
-        break;
-      case Want::kReal:
-        ASSERT_FALSE(integer);
-        EXPECT_EQ(Hex(Bits(reals_[i])),
-                  Hex(static_cast<std::uint32_t>(want.value)));
-        break;
-    }
-  }
-
- private:
-  std::string kinds_;
-  std::vector<std::int32_t> integers_;
-  std::vector<float> reals_;
-  std::vector<ReadItem> items_;
-};
-
-// Runs every row straight from memory and through 3-byte blocks.
+// Runs every row straight from memory and through 3-byte blocks: by
+// ReadFreeForm, by the general path alone, and as the loading reads a
+// record, by ReadPlainRecords where the record is plain and else by
+// ReadFreeForm.
 void RunRows(const std::vector<Row>& rows) {
-  for (const std::size_t block_size : {std::size_t{0}, std::size_t{3}}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(Printable(row.input) + " into " + row.kinds + " block " +
-                   std::to_string(block_size));
-      ASSERT_EQ(row.want.size(), row.kinds.size());
-      Source source(row.input, block_size);
-      Destinations destinations(row.kinds);
-      EXPECT_EQ(ReadFreeForm(source.input(), destinations.items()),
-                row.outcome);
-      for (std::size_t i = 0; i < row.want.size(); ++i) {
-        destinations.Expect(i, row.want[i]);
-      }
-      if (row.rest) {
-        EXPECT_EQ(source.Rest(), *row.rest);
+  enum Way { kFreeForm, kGeneral, kLoading };
+  for (const Way way : {kFreeForm, kGeneral, kLoading}) {
+    for (const std::size_t block_size : {std::size_t{0}, std::size_t{3}}) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(Printable(row.input) + " into " + row.kinds + " block " +
+                     std::to_string(block_size) + " way " + std::to_string(way));
+        ASSERT_EQ(row.want.size(), row.kinds.size());
+        Source source(row.input, block_size);
+        Destinations destinations(row.kinds);
+        ReadOutcome outcome;
+        if (way == kLoading && ReadPlainRecords(source.input(), destinations.items(), 0, 1) == 1) {
+          outcome = kReadOk;
+        } else {
+          outcome = (way == kGeneral ? &ReadFreeFormGeneral : &ReadFreeForm)(
+              source.input(), destinations.items(), nullptr, {});
+        }
+        EXPECT_EQ(outcome, row.outcome);
+        for (std::size_t i = 0; i < row.want.size(); ++i) {
+          destinations.Expect(i, row.want[i]);
+        }
+        if (row.rest) {
+          EXPECT_EQ(source.Rest(), *row.rest);
+        }
       }
     }
   }
@@ -562,10 +439,6 @@ struct SourcesRow {
   std::vector<std::vector<std::string>> reads;
 };
 
-std::string Shown(const ItemSource& source) {
-  return std::to_string(source.line) + (source.null ? "n" : "");
-}
-
 TEST(FreeFormReaderTest, SourcesNameTheLineOfEachValueOrNull) {
   // clang-format off
   const std::vector<SourcesRow> rows = {
@@ -746,96 +619,13 @@ TEST(FreeFormReaderTest, PlainRealsAsTheGeneralScannerReadsThem) {
   }
 }
 
-// Every read of `input`, record after record with the items `kinds`, by
-// ReadFreeForm or by the general path alone, as text: outcome, error line,
-// values as bits, sources and the line ends taken after each read, then
-// the bytes left.
-std::string ReadAllRecords(const std::string& input, std::string_view kinds,
-                           std::size_t block_size, bool general) {
-  const auto read = general ? &ReadFreeFormGeneral : &ReadFreeForm;
-  Source source(input, block_size);
-  std::string log;
-  for (int n = 0; n < 40; ++n) {
-    Destinations destinations(kinds);
-    std::vector<ItemSource> sources(kinds.size());
-    std::int64_t error_line = 0;
-    const ReadOutcome outcome =
-        read(source.input(), destinations.items(), &error_line, sources);
-    log += std::to_string(outcome) + ":";
-    if (outcome == kReadError) log += " line " + std::to_string(error_line);
-    for (const ReadItem& item : destinations.items()) {
-      log += item.kind == ReadItem::kInteger ? " i" + std::to_string(*item.integer)
-                                             : " r" + Hex(Bits(*item.real));
-    }
-    if (outcome == kReadOk) {
-      for (const ItemSource& s : sources) log += " " + Shown(s);
-    }
-    log += " lines " + std::to_string(source.input()->line_ends()) + "\n";
-    if (outcome != kReadOk) break;
-  }
-  return log + "rest " + Printable(source.Rest());
-}
-
-// The short path for whole plain records (a number and a score, or a
-// number, on a line of their own, as data files hold them) against the
-// general path: each file is read record by record with the item lists of
-// the program and longer ones, from memory and through blocks of several
-// sizes (a block edge inside the record sends it the general way).
-// Files of plain records, and of records that are not quite plain.
-const std::vector<std::string>& PlainAndNearlyPlainFiles() {
-  static const std::vector<std::string> files = {
-      // The plain shapes: separators, blanks, line ends.
-      "14806, 6.30\r\n14807,204\r\n14808 11.9\n14809\t3.05\t\r\n",
-      "  14806 ,  6.30  \r\n14807;.5\n14808 ;5.\n14809 \t, \t0\n",
-      "14806\r\n14807\n  14808  \r\n0000014809\n",
-      // Integers at the edges of their range and of ten digits.
-      "2147483647, 1\n2147483648, 1\n0000000001,1\n00000000001,1\n9999999999,1\n",
-      // Past ten digits on a line after the first, where plain records are
-      // read many at a time: 2^64 + 5 and 2^64, whose digits taken modulo
-      // 2^64 would fit, and 2^32 + 5.
-      "1, 1\n2 2\n18446744073709551621, 1\n3 3\n",
-      "1, 1\n18446744073709551616 1\n2 2\n",
-      "1 1\n2, 2\n4294967301,1\n3 3\n",
-      // Integers of every length up to eleven digits, ended by the bytes
-      // just outside the digits and by bytes above 127.
-      "1 1\n12 1\n123 1\n1234 1\n12345 1\n123456 1\n1234567 1\n12345678 1\n"
-      "123456789 1\n1234567890 1\n12345678901 1\n",
-      "12345678\n87654321,1\n9 1\n",
-      "7: 1\n14806 1\n",
-      "7/ 1\n14806 1\n",
-      "7. 1\n14806 1\n",
-      "1234567\xff 1\n14806 1\n",
-      "12\xba 1\n14806 1\n",
-      "123456789\x80 1\n14806 1\n",
-      // Reals of the score's short conversion and beyond it: 2^24, 2^24 + 1,
-      // ties, ten and eleven decimals, 24 and 25 bytes.
-      "1,16777216\n2,16777217\n3,16777218\n4,8388608.5\n5,8388609.5\n6,1677721.7\n",
-      "1,0.0000000001\n2,0.00000000001\n3,9.9999999999\n4,1.00000005960464477539\n",
-      "1,123456789012345678901234\n2,1234567890123456789012345\n3,0.1000000000000000055511\n",
-      "1,0\n2,0.000\n3,.0\n4,00000000000000000000.5\n5,3.333333333333333333333\n",
-      // Not plain: null values, values over two lines, more values, a
-      // slash, a lone CR, signs, exponents, repeat counts, bad values, an
-      // empty line, and the end of the file in several places.
-      "14806,,6.3\n14807,\r\n6.3\n14808 6.3 7\n14809 6.3,\n14810 6.3/\n14811 6.3\r7\n",
-      "-14806 6.3\n14807 -6.3\n14808 6.3e1\n2*14809\n14810 2*1.5\n14811 +1\n",
-      "14806.5 1\n",
-      "14806x 1\n",
-      "14806 1.2.3\n",
-      "14806 .\n",
-      ", 14806 6.3\n\n14807 6.3\n14808\n6.3\n14809 6.3 \t \r\n",
-      "14806 6.3",
-      "14806 6.3\r",
-      "14806 6.3 \r\n14807 7.5",
-      "14806 nan\n14807 inf\n14808 6.3(\n",
-  };
-  return files;
-}
-
-// The item lists of the program and longer ones, and the block sizes the
-// files are read through (0: from memory).
-constexpr std::string_view kItemLists[] = {"ir", "i", "rr", "iri", "ri", "iiiii"};
-constexpr std::size_t kPlainBlocks[] = {0, 1, 3, 5, 8, 13, 4096};
-
+// Files of plain records (a number and a score, or a number, on a line of
+// their own, as data files hold them) and of nearly plain ones, read record
+// by record by ReadFreeForm, whose plain reals take their short path,
+// against the general path, with the item lists of the program and longer
+// ones, from memory and through blocks of several sizes (a block edge
+// inside a value sends it the general way). How the loading reads them,
+// many at a time, is compared in plain_records_test.cc.
 TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
   for (const std::string& file : PlainAndNearlyPlainFiles()) {
     for (const std::string_view kinds : kItemLists) {
@@ -846,97 +636,6 @@ TEST(FreeFormReaderTest, PlainRecordsAsTheGeneralPathReadsThem) {
                   ReadAllRecords(file, kinds, block, true));
       }
     }
-  }
-}
-
-// The slots of a table for the tests of ReadPlainRecords: room for the
-// items of every list, preset to the sentinels.
-struct TableSlot {
-  std::int32_t integers[5] = {kIntegerSentinel, kIntegerSentinel, kIntegerSentinel,
-                              kIntegerSentinel, kIntegerSentinel};
-  float reals[5] = {kRealSentinel, kRealSentinel, kRealSentinel, kRealSentinel, kRealSentinel};
-};
-
-std::vector<ReadItem> ItemsOfSlot(TableSlot& slot, std::string_view kinds) {
-  std::vector<ReadItem> items;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    items.push_back(kinds[i] == 'i' ? ReadItem::Integer(&slot.integers[i])
-                                    : ReadItem::Real(&slot.reals[i]));
-  }
-  return items;
-}
-
-// A file loaded into the slots of a table, as text: every slot's values as
-// bits, how many records were read, the outcome of the read that ended it
-// and its error line, the line feeds taken, then the bytes left. One by
-// one with ReadFreeForm, or as the loading does it: the plain records that
-// come next with ReadPlainRecords (at most `most` of them a call), then one
-// record with ReadFreeForm, and so on. `calls` counts the calls of
-// ReadPlainRecords that read something.
-std::string LoadTable(const std::string& file, std::string_view kinds, std::size_t block,
-                      bool in_rows, int most, int* calls) {
-  constexpr int kSlots = 40;
-  Source source(file, block);
-  std::vector<TableSlot> slots(kSlots);
-  int read = 0;
-  ReadOutcome outcome = kReadOk;
-  std::int64_t error_line = 0;
-  while (read < kSlots) {
-    if (in_rows) {
-      const int limit = std::min(most, kSlots - read);
-      const int n = ReadPlainRecords(source.input(), ItemsOfSlot(slots[read], kinds),
-                                     sizeof(TableSlot), limit);
-      EXPECT_GE(n, 0);
-      EXPECT_LE(n, limit);
-      if (n > 0) ++*calls;
-      read += n;
-      if (read == kSlots) break;
-    }
-    outcome = ReadFreeForm(source.input(), ItemsOfSlot(slots[read], kinds), &error_line);
-    if (outcome != kReadOk) break;
-    ++read;
-  }
-  std::string log;
-  for (const TableSlot& slot : slots) {
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-      log += kinds[i] == 'i' ? " i" + std::to_string(slot.integers[i])
-                             : " r" + Hex(Bits(slot.reals[i]));
-    }
-    log += "\n";
-  }
-  log += "read " + std::to_string(read) + " outcome " + std::to_string(outcome);
-  if (outcome == kReadError) log += " line " + std::to_string(error_line);
-  log += " lines " + std::to_string(source.input()->line_ends()) + "\n";
-  return log + "rest " + Printable(source.Rest());
-}
-
-// Plain records read many at a time into the slots of a table, as the
-// loading reads them, against ReadFreeForm one at a time: the same values
-// in the same slots, the same records read and the same record left for the
-// free-form read, whatever the list, the block size and the most a call
-// may read. Within one block, a file of plain records is read in one call.
-TEST(FreeFormReaderTest, PlainRecordsInARowAsReadOneByOne) {
-  for (const std::string& file : PlainAndNearlyPlainFiles()) {
-    for (const std::string_view kinds : kItemLists) {
-      for (const std::size_t block : kPlainBlocks) {
-        int unused = 0;
-        const std::string one_by_one = LoadTable(file, kinds, block, false, 0, &unused);
-        for (const int most : {0, 1, 2, 40}) {
-          SCOPED_TRACE(Printable(file) + " items " + std::string(kinds) + " block " +
-                       std::to_string(block) + " most " + std::to_string(most));
-          int calls = 0;
-          EXPECT_EQ(LoadTable(file, kinds, block, true, most, &calls), one_by_one);
-        }
-      }
-    }
-  }
-  const std::string plain = "14806, 6.30\r\n14807,204\r\n14808 11.9\n14809\t3.05\t\r\n12\n";
-  for (const std::string_view kinds : {"ir", "i"}) {
-    const std::string file = kinds == "i" ? "14806\r\n14807\n  14808  \r\n0000014809\n" : plain;
-    int calls = 0;
-    const std::string log = LoadTable(file, kinds, 4096, true, 40, &calls);
-    EXPECT_EQ(calls, 1) << kinds;
-    EXPECT_NE(log.find("read 4 "), std::string::npos) << log;
   }
 }
 
@@ -1023,65 +722,6 @@ TEST(FreeFormReaderTest, LineEndsOfEveryKindReadAsLineFeeds) {
       }
     }
   }
-}
-
-// Reads every mark record of `file` by both paths side by side; gives the
-// first record where they differ, or nothing.
-std::string ReadAllRecordsCompared(const std::string& file) {
-  Source fast(file, 0);
-  Source general(file, 0);
-  for (int n = 1;; ++n) {
-    Destinations a(kMark);
-    Destinations b(kMark);
-    std::vector<ItemSource> a_sources(2);
-    std::vector<ItemSource> b_sources(2);
-    const ReadOutcome a_outcome = ReadFreeForm(fast.input(), a.items(), nullptr, a_sources);
-    const ReadOutcome b_outcome =
-        ReadFreeFormGeneral(general.input(), b.items(), nullptr, b_sources);
-    const std::string record = "record " + std::to_string(n);
-    if (a_outcome != b_outcome) return record + ": outcome";
-    if (a_outcome != kReadOk) return "";
-    for (std::size_t i = 0; i < 2; ++i) {
-      const ReadItem& x = a.items()[i];
-      const ReadItem& y = b.items()[i];
-      const bool same = x.kind == ReadItem::kInteger ? *x.integer == *y.integer
-                                                     : Bits(*x.real) == Bits(*y.real);
-      if (!same || a_sources[i].line != b_sources[i].line ||
-          a_sources[i].null != b_sources[i].null) {
-        return record + ": item " + std::to_string(i);
-      }
-    }
-  }
-}
-
-// The score's short conversion (an integer of at most 2^24 divided
-// by a power of ten up to 10^10) against the general scanner, on every
-// number of decimals and random digits, around 2^24 and on the ties of the
-// scores' range.
-TEST(FreeFormReaderTest, ShortDecimalsAsTheGeneralScannerReadsThem) {
-  std::vector<std::string> texts;
-  std::uint64_t state = 0x5eed;
-  const auto next = [&state] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state >> 33);
-  };
-  for (int n = 0; n < 40000; ++n) {
-    const std::uint32_t m = n % 4 == 0 ? (16777216 - 64 + next() % 128) : next() % 16777300;
-    std::string digits = std::to_string(m);
-    const std::size_t decimals = next() % 12;
-    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-    texts.push_back(digits.substr(0, digits.size() - decimals) + "." +
-                    digits.substr(digits.size() - decimals));
-  }
-  // Ties at two and three decimals: odd multiples of 1/8 and 1/16 as text.
-  for (int k = 1; k < 4000; k += 2) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", k / 16.0);
-    texts.push_back(text);
-  }
-  std::string file;
-  for (const std::string& text : texts) file += "1, " + text + "\n";
-  EXPECT_EQ(ReadAllRecordsCompared(file), "");
 }
 
 // A whole mark-data file read record by record into preset slots, straight

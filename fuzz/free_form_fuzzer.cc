@@ -15,8 +15,8 @@
 // - A NaN is stored only as one of the two quiet NaNs.
 // - The line of an error lies between the line the read began on and the
 //   line it stopped on; the byte input counts exactly the LF bytes taken.
-// - The short paths for plain records and plain reals change nothing:
-//   record after record, from memory and in blocks, ReadFreeForm and
+// - The short path for plain reals changes nothing: record after record,
+//   from memory and in blocks, ReadFreeForm and
 //   ReadFreeFormGeneral give the same outcomes, error lines, values, sources
 //   and next positions.
 // - Loading as the program loads (the plain records that come next with
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "freeform/free_form_reader.h"
+#include "freeform/plain_records.h"
 #include "streams/byte_input.h"
 
 namespace kestravoln {

@@ -60,8 +60,9 @@ bool WritePlainFields(const Layout& layout, LayoutValues values, char* out) {
 
 // The record under construction: its bytes gathered in a buffer that only
 // grows, kept from one statement to the next, so that a record costs no
-// allocation once the longest one has been seen. The buffer is never empty,
-// so even an empty record has bytes that are not null.
+// allocation once the longest one has been seen. The buffer is given at the
+// first bytes, not when the program starts (nothing allocates before the
+// fault handler is in); even an empty record has bytes that are not null.
 class Record {
  public:
   void Clear() {
@@ -71,7 +72,7 @@ class Record {
   }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
-    if (n > bytes_.size() - size_) Grow(n);
+    if (n >= bytes_.size() - size_) Grow(n);
     char* at = bytes_.data() + size_;
     size_ += n;
     return at;
@@ -86,7 +87,7 @@ class Record {
     values_.push_back({size_, text.size()});
     Append(text);
   }
-  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::string_view view() const { return {size_ != 0 ? bytes_.data() : "", size_}; }
   ValueRuns values() const { return values_; }
 
   // The one record of a plain layout with a value for each field. When the
@@ -100,13 +101,13 @@ class Record {
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
   [[gnu::noinline]] void Grow(std::size_t n) {
-    bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    bytes_.resize(std::max({std::size_t{256}, 2 * bytes_.size(), size_ + n + 1}));
   }
   // Out of line too: the plain record's way does not pay for it.
   [[gnu::noinline]] void WriteWider(const Layout& layout, LayoutValues values,
                                     RememberedFields* remembered);
 
-  std::vector<char> bytes_ = std::vector<char>(256);
+  std::vector<char> bytes_;
   std::size_t size_ = 0;
   // Where the values of text fields stand in the record; like the bytes,
   // kept from one statement to the next.
@@ -120,8 +121,8 @@ class Record {
 };
 
 // The record under construction; one statement runs at a time. Made at
-// start-up rather than on first use, so that a statement does not test a
-// guard each time it asks for it.
+// start-up, with no buffer yet, rather than on first use, so that a
+// statement does not test a guard each time it asks for it.
 Record record_buffer;
 Record& RecordBuffer() { return record_buffer; }
 

@@ -1,12 +1,13 @@
 // An index over the mark table by number, taken on the numbers as read:
 // which records carry a number, in file order, and for each record the next
-// one that carries its number.
+// one that carries its number. What a lookup costs does not depend on how
+// the numbers lie: a class's consecutive numbers and numbers spread over
+// five digits take the same few steps.
 #ifndef KESTRAVOLN_MATCHING_MARK_INDEX_H_
 #define KESTRAVOLN_MATCHING_MARK_INDEX_H_
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "matching/tables.h"
 
@@ -16,68 +17,95 @@ class MarkIndex {
  public:
   static constexpr int kNone = -1;
 
-  // Indexes marks.slots[0 .. marks.count - 1] by their present numbers.
+  // Indexes marks.slots[0 .. marks.count - 1] by their numbers as they
+  // stand now. The index reads `marks` again while it is used, and takes
+  // only the changes that matching makes (below).
   void Build(const MarkTable& marks);
-  // Back to an index of no records. Only the places below the count are
-  // ever read, so the arrays are left as they are.
+  // Back to an index of no records, as it is made: one place, free. The
+  // next Build clears what it needs of the others.
   void Clear() {
     count_ = 0;
     pairs_ = 0;
+    places_[0] = 0;
+    mask_ = 0;
+    bits_ = 0;
   }
 
-  // The slots (from 0) whose number was `number`, in file order.
-  std::span<const std::int32_t> SlotsWith(std::int32_t number) const {
-    const std::uint32_t key = KeyOf(number);
-    // With a bucket for each number, as a class's numbers give, the
-    // bucket is the run: no search, and no call, for each roster entry.
-    if (shift_ == 0 && count_ > 0 && key >= min_key_ && key <= max_key_) {
-      const std::size_t bucket = key - min_key_;
-      const std::int32_t first = bucket_start_[bucket];
-      return std::span(slots_).subspan(static_cast<std::size_t>(first),
-                                       static_cast<std::size_t>(bucket_start_[bucket + 1] - first));
-    }
-    return SearchSlotsWith(number);
+  // The first slot (from 0), in file order, whose number was `number` and
+  // that no call of TakeFirst has given yet; kNone when there is none.
+  int FirstWith(std::int32_t number) const {
+    const std::uint16_t* const place = PlaceWith(number);
+    return place == nullptr ? kNone : *place - 1;
+  }
+  // The same slot, taken: the next call for the number gives the next one,
+  // so that the calls for one number give its slots in file order, each
+  // once. Matching gives each record so taken a number of its own
+  // (kUsedMark); the index allows for that, and for no other change of the
+  // table's numbers.
+  int TakeFirst(std::int32_t number) {
+    std::uint16_t* const place = const_cast<std::uint16_t*>(PlaceWith(number));
+    if (place == nullptr) return kNone;
+    const int slot = *place - 1;
+    const std::uint16_t next = NextPlusOne(slot);
+    *place = next != 0 ? next : kAllTaken;
+    return slot;
   }
   // The next slot after `slot` with the same number, or kNone.
-  int NextWithSameNumber(int slot) const { return next_same_[slot]; }
+  int NextWithSameNumber(int slot) const { return NextPlusOne(slot) - 1; }
   // How many pairs of records share a number.
   std::int64_t PairCount() const { return pairs_; }
 
  private:
-  // The key of a number: its bits with the sign bit turned, so that the
-  // keys in unsigned order are the numbers in signed order.
-  static std::uint32_t KeyOf(std::int32_t number) {
-    return static_cast<std::uint32_t>(number) ^ 0x80000000u;
+  // The numbers are kept in an open-addressed table of places: a number's
+  // place is the top bits_ bits of its product with an odd constant near
+  // 2^32 / golden ratio (consecutive numbers land far apart), or the next
+  // free place after it. The table has at least twice as many places as
+  // there are records, so a lookup passes over few places. A place that
+  // holds a number holds 1 + the first of its slots not taken yet, or
+  // kAllTaken once every one is; 0 is a free place. The number itself is
+  // read from the mark table, at that first slot.
+  static constexpr std::uint16_t kAllTaken = 0xFFFF;
+  static_assert(kMaxRecords < kAllTaken);
+  static constexpr int kMaxPlaces = 4096;  // twice kMaxRecords, a power of two
+  static_assert(kMaxPlaces >= 2 * kMaxRecords);
+  // Places to a page of memory: the first Build writes one in each page of
+  // the table before it reads any (see mark_index.cc).
+  static constexpr std::uint32_t kPlacesToAPage = 4096 / sizeof(std::uint16_t);
+
+  std::uint32_t PlaceOf(std::int32_t number) const {
+    const std::uint32_t product = static_cast<std::uint32_t>(number) * 0x9E3779B1u;
+    return static_cast<std::uint32_t>((std::uint64_t{product} << bits_) >> 32);
   }
-  // Sort the slots into slots_ and lay out the buckets: by counting, a
-  // bucket for each key, when the keys lie closer than kMaxBuckets (the
-  // smallest and largest given), where the buckets tell the numbers; by a
-  // radix sort, the numbers sorted into numbers_ and buckets of the keys'
-  // offsets, otherwise.
-  void SortByCounting(const MarkTable& marks, std::uint32_t min_key, std::uint32_t max_key);
-  void SortByRadix(const MarkTable& marks);
-  void BuildBuckets(const std::uint32_t* sorted_keys);
-  // SlotsWith by a search of the number's bucket.
-  std::span<const std::int32_t> SearchSlotsWith(std::int32_t number) const;
+  // The place of `number` while a slot of it is not taken yet, or null.
+  const std::uint16_t* PlaceWith(std::int32_t number) const {
+    for (std::uint32_t place = PlaceOf(number);; place = (place + 1) & mask_) {
+      const std::uint16_t first = places_[place];
+      if (first == 0) return nullptr;
+      // The place's first slot not taken yet carries its number still.
+      if (first != kAllTaken && marks_->slots[first - 1].number == number) return &places_[place];
+    }
+  }
+  // 1 + the slot after `slot` with the same number, or 0.
+  std::uint16_t NextPlusOne(int slot) const {
+    return static_cast<std::uint16_t>(next_and_later_[slot]);
+  }
 
-  // The sorted numbers are split into buckets by their keys' offset from
-  // the smallest key, shifted right by shift_ bits: bucket_start_[b] is the
-  // first place whose key lies in bucket b or a later one, and
-  // bucket_start_[buckets_] is count_. A number's run lies in its bucket, so
-  // a lookup searches that bucket alone, most often one or two places (or
-  // none to pass over, with a bucket for each key).
-  static constexpr int kMaxBuckets = 2048;  // the power of two from kMaxRecords
-  static_assert(kMaxBuckets >= kMaxRecords);
-
+  const MarkTable* marks_ = nullptr;
   int count_ = 0;
-  std::uint32_t min_key_ = 0, max_key_ = 0;
-  int shift_ = 0;
-  int buckets_ = 0;
-  std::array<std::int32_t, kMaxBuckets + 1> bucket_start_{};
-  std::array<std::int32_t, kMaxRecords> numbers_{};  // sorted, by the radix sort
-  std::array<std::int32_t, kMaxRecords> slots_{};    // in the same order
-  std::array<std::int32_t, kMaxRecords> next_same_{};
+  // How many of the first places may hold a number: those of the builds
+  // before, which the next Build clears. The places beyond are free, as
+  // they are when the index is made, so that the first Build of an index
+  // clears none.
+  std::uint32_t used_places_ = 0;
+  // places - 1 and log2(places); every member starts as zero bits, so that
+  // an index in static storage takes no page of the program's file.
+  std::uint32_t mask_ = 0;
+  int bits_ = 0;
   std::int64_t pairs_ = 0;
+  std::array<std::uint16_t, kMaxPlaces> places_{};
+  // For each slot, in the low 16 bits 1 + the next slot with its number (0
+  // for none), in the high 16 bits how many later slots have its number.
+  std::array<std::uint32_t, kMaxRecords> next_and_later_{};
 };
 
 }  // namespace kestravoln

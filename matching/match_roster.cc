@@ -1,14 +1,13 @@
 #include "matching/match_roster.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
 
 namespace kestravoln {
 
-int MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) {
+int MatchRoster(MarkTable& marks, MarkIndex& index, RosterTable& roster) {
   int matched = 0;
-  for (int m = 0; m < roster.count; ++m) {
+  const int count = roster.count;
+  for (int m = 0; m < count; ++m) {
     RosterEntry& entry = roster.slots[m];
     entry.score = kAbsentScore;
     if (entry.number == kUsedMark) {
@@ -23,18 +22,11 @@ int MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster) {
       }
       continue;
     }
-    // The records of the number's run are taken in file order, so those
-    // taken come first, each marked: the first one not taken is searched.
-    const std::span<const std::int32_t> slots = index.SlotsWith(entry.number);
-    if (slots.empty()) continue;
-    auto untaken = slots.begin();
-    if (marks.slots[*untaken].number == kUsedMark) {
-      untaken = std::partition_point(slots.begin(), slots.end(), [&](std::int32_t s) {
-        return marks.slots[s].number == kUsedMark;
-      });
-      if (untaken == slots.end()) continue;
-    }
-    MarkRecord& record = marks.slots[*untaken];
+    // The records of a number are taken in file order: the first one not
+    // taken yet is the one.
+    const int untaken = index.TakeFirst(entry.number);
+    if (untaken == MarkIndex::kNone) continue;
+    MarkRecord& record = marks.slots[untaken];
     entry.score = record.score;
     record.number = kUsedMark;
     ++matched;

@@ -11,8 +11,10 @@ namespace kestravoln {
 // record in file order that still carries its number (kAbsentScore when
 // none does), and marks each record taken with kUsedMark, so that a later
 // entry with the same number takes the next such record. `index` was built
-// on the numbers as read. Returns how many roster entries took a record.
-int MatchRoster(MarkTable& marks, const MarkIndex& index, RosterTable& roster);
+// on the numbers as read, and no record has been taken from it yet
+// (MarkIndex::TakeFirst); matching takes them. Returns how many roster
+// entries took a record.
+int MatchRoster(MarkTable& marks, MarkIndex& index, RosterTable& roster);
 
 }  // namespace kestravoln
 

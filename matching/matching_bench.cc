@@ -73,17 +73,19 @@ void BM_BuildMarkIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildMarkIndex);
 
-// The index built once, then 1999 roster numbers matched through it. Each
-// iteration starts from fresh copies of the tables (matching marks records
-// used), and that copy is part of the time.
+// 1999 roster numbers matched through the index. Each iteration starts from
+// fresh copies of the tables (matching marks records used) and an index
+// built anew on them (matching takes its records), both outside the time.
 void BM_MatchRosterThroughIndex(benchmark::State& state) {
   static const Tables tables;
   static Tables work;
   static MarkIndex index;
-  index.Build(tables.marks);
   for (auto _ : state) {
+    state.PauseTiming();
     work.marks = tables.marks;
     work.roster = tables.roster;
+    index.Build(work.marks);
+    state.ResumeTiming();
     MatchRoster(work.marks, index, work.roster);
     benchmark::DoNotOptimize(work.roster.slots.data());
   }

@@ -30,24 +30,47 @@ struct RosterEntry {
   float score = kAbsentScore;
 };
 
+// A table made with every byte zero, for the run's tables in static
+// storage (run/run_sequence.h): no page of the program's file holds it, and
+// only the pages its records reach are ever touched. Its slots are not in
+// their first state; the loading gives each slot its first state as it
+// reaches it.
+struct ZeroFilled {};
+inline constexpr ZeroFilled kZeroFilled{};
+
+// The kMaxRecords slots of such a table.
+template <typename Slot>
+constexpr std::array<Slot, kMaxRecords> ZeroFilledSlots() {
+  std::array<Slot, kMaxRecords> slots{};
+  for (Slot& slot : slots) slot = Slot{0, 0.0f};
+  return slots;
+}
+
 // Slot k (from 1) of a table is slots[k - 1].
 // Clear puts a table back as it starts, every slot as new and no records,
 // without building a new one (a loop over the slots costs far less than
-// copying a whole table).
+// copying a whole table). DropRecords leaves the slots as they are: for a
+// table whose slots the loading gives their first state as it reaches them.
 struct MarkTable {
+  constexpr MarkTable() = default;
+  constexpr explicit MarkTable(ZeroFilled) : slots(ZeroFilledSlots<MarkRecord>()) {}
   void Clear() {
     slots.fill(MarkRecord{});
     count = 0;
   }
+  void DropRecords() { count = 0; }
   std::array<MarkRecord, kMaxRecords> slots{};
   int count = 0;
 };
 
 struct RosterTable {
+  constexpr RosterTable() = default;
+  constexpr explicit RosterTable(ZeroFilled) : slots(ZeroFilledSlots<RosterEntry>()) {}
   void Clear() {
     slots.fill(RosterEntry{});
     count = 0;
   }
+  void DropRecords() { count = 0; }
   std::array<RosterEntry, kMaxRecords> slots{};
   int count = 0;
 };

@@ -1,6 +1,6 @@
 # Benchmarks. They are not tests: nothing here fails on a slow machine
 # (docs/performance.md).
-#   make bench        the program timed against its floor in three scenarios,
+#   make bench        the program timed against its floor in four scenarios,
 #                     every run started without a shell, with the ratios and
 #                     peak memory (bench/run.sh; settings BENCH_NORMAL_RUNS,
 #                     BENCH_RUNS, BENCH_CONSOLE, BENCH_DIR, BENCH_TAIL)

@@ -15,11 +15,11 @@ namespace kestravoln {
 namespace {
 
 // The loading scheme both files share, into `slots`: the plain records as
-// they come, then one free-form read by `read` into slot i (from 1), which
-// names a doubtful record or one cut off by the end of the file; the file is
-// open on `unit`. The load ends at the first read that does not end ok: at
-// the end of the file, or at an unreadable record, named (the first with the
-// kind of file) and left out with all after it. Returns the records named.
+// they come, then one free-form read by `read` into slot i (from 1), in its
+// first state, which names a doubtful record or one cut off by the end of
+// the file; the file is open on `unit`. The load ends at the first read not
+// ok: at the end of the file, or at an unreadable record, named (the first
+// with the kind of file) and left out with all after. Returns those named.
 template <typename Slot, typename ReadSlot>
 int Load(int unit, const Layout& count_text, Slot* slots, int* count, RecordSink& console,
          ReadSlot read) {
@@ -51,7 +51,7 @@ int LoadMarkRecords(std::string_view name, MarkTable& marks, RecordSink& console
   OpenStream(kMarkDataUnit, name, OpenStatus::kOld);
   return Load(kMarkDataUnit, count_text, marks.slots.data(), &marks.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
-                MarkRecord& slot = marks.slots[i - 1];
+                MarkRecord& slot = marks.slots[i - 1] = MarkRecord{};  // the first state
                 const ReadItem items[] = {ReadItem::Integer(&slot.number),
                                           ReadItem::Real(&slot.score)};
                 return ReadNamingDoubtful(input, items, error_line, slot.number, console, named);
@@ -63,7 +63,7 @@ int LoadRoster(std::string_view name, RosterTable& roster, RecordSink& console) 
   OpenStream(kRosterUnit, name, OpenStatus::kOld);
   return Load(kRosterUnit, count_text, roster.slots.data(), &roster.count, console,
               [&](ByteInput* input, int i, std::int64_t* error_line, int* named) {
-                RosterEntry& slot = roster.slots[i - 1];
+                RosterEntry& slot = roster.slots[i - 1] = RosterEntry{};  // the first state
                 const ReadItem items[] = {ReadItem::Integer(&slot.number)};
                 return ReadNamingDoubtful(input, items, error_line, slot.number, console, named);
               });

@@ -205,5 +205,37 @@ TEST_F(Loading, AFullTableStopsTheRunAfterItsText) {
   EXPECT_TRUE(log[2].bytes.ends_with(": 2000")) << log[2].bytes;
 }
 
+// The loading gives each slot that a free-form read reaches its first
+// state, number 0 and no score, before it reads, whatever the slot held:
+// a null value leaves that, not what an earlier load put there. The plain
+// records fill every item of their slots.
+TEST_F(Loading, ASlotTakesItsFirstStateWhenTheLoadingReachesIt) {
+  const NameField data =
+      File("data.txt", "14806, 6.30\r\n24105,,\r\n,6.5\r\n14807/\r\n14808, 7\r\n");
+  auto marks = std::make_unique<MarkTable>();
+  marks->slots.fill(MarkRecord{777, 55.5f});
+  marks->count = 40;
+  marks->DropRecords();
+  std::vector<RecordedLine> log;
+  RecordingSink console("console", &log);
+  LoadMarkRecords(data, *marks, console);
+  ASSERT_EQ(marks->count, 5);
+  const MarkRecord want[] = {{14806, 6.3f}, {24105, kAbsentScore}, {0, 6.5f},
+                             {14807, kAbsentScore}, {14808, 7.0f}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(marks->slots[i].number, want[i].number) << "slot " << i + 1;
+    EXPECT_EQ(marks->slots[i].score, want[i].score) << "slot " << i + 1;
+  }
+  const NameField roster = File("meibo.txt", "14806\r\n,\r\n14807 x\r\n");
+  auto entries = std::make_unique<RosterTable>();
+  entries->slots.fill(RosterEntry{777, 55.5f});
+  entries->DropRecords();
+  LoadRoster(roster, *entries, console);
+  ASSERT_EQ(entries->count, 3);
+  EXPECT_EQ(entries->slots[0].number, 14806);
+  EXPECT_EQ(entries->slots[1].number, 0);
+  EXPECT_EQ(entries->slots[2].number, 14807);
+}
+
 }  // namespace
 }  // namespace kestravoln

@@ -49,7 +49,9 @@ TEST(NullValues, TablesStartWithNumberZeroAndNoScore) {
     ASSERT_EQ(slot.number, 0);
     ASSERT_EQ(slot.score, kAbsentScore);
   }
-  // The run's tables live as long as the process; they start the same.
+  // A table kept as long as the process starts the same. (The run's own
+  // tables start zero-filled, and the loading gives each slot this state as
+  // it reaches it: loading_test.cc.)
   static const MarkTable kept_marks;
   EXPECT_EQ(kept_marks.slots[kMaxRecords - 1].number, 0);
   EXPECT_EQ(kept_marks.slots[kMaxRecords - 1].score, kAbsentScore);

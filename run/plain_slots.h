@@ -4,7 +4,7 @@
 #ifndef KESTRAVOLN_RUN_PLAIN_SLOTS_H_
 #define KESTRAVOLN_RUN_PLAIN_SLOTS_H_
 
-#include "freeform/free_form_reader.h"
+#include "freeform/plain_records.h"
 #include "matching/tables.h"
 
 namespace kestravoln {

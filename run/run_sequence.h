@@ -26,27 +26,37 @@ int DotPosition(std::string_view name, NameRules rules = NameRules());
 std::string DeriveResultName(std::string_view name, int dot);
 
 // Runs the dialogue from the banner to the final wait and returns
-// kExitNormal, or kExitIncomplete when a data file held a record that could
-// not be read. A stop the program decides raises RunStop, a failing stream
+// kExitNormal, or kExitIncomplete when the console named records that the
+// result may not show as the files meant, or no roster number found a mark
+// record. A stop the program decides raises RunStop, a failing stream
 // operation RuntimeFailure (see process/run_end.h for how they end the run).
 ExitStatus RunSequence(System& system);
 
 // The tables and fields of one run: the two tables, the index of the marks
 // by number, the field that takes the typed names and the typed line whole.
-// A run starts with them empty (Clear).
+// Made with every byte zero, for static storage that no page of the
+// program's file holds; a run starts with them empty (Clear), the slots as
+// they are until the loading gives each its first state.
 struct RunTables {
   void Clear() {
-    marks.Clear();
-    roster.Clear();
+    marks.DropRecords();
+    roster.DropRecords();
     mark_index.Clear();
     file_name = NameField();
     typed_line.size = 0;
   }
-  MarkTable marks;
-  RosterTable roster;
+  MarkTable marks{kZeroFilled};
+  RosterTable roster{kZeroFilled};
   MarkIndex mark_index;
-  NameField file_name;
+  NameField file_name = ZeroFilledField();
   TypedLine typed_line;
+
+ private:
+  static constexpr NameField ZeroFilledField() {
+    NameField field;
+    field.bytes.fill('\0');
+    return field;
+  }
 };
 
 // The local time now, as `system` tells it; null when it cannot tell. The

@@ -415,5 +415,21 @@ TEST(TwinRun, AFullWidthDotGetsItsLine) {
   }
 }
 
+// One run after another in one process, the second on data whose values
+// the file leaves null: the tables of the run are not cleared when it
+// starts, and each slot the second run reads into by the general path
+// starts from number 0 and no score, not from what the first run left in
+// it. A blank score gives K; a line of only a comma is roster number 0.
+TEST(TwinRun, ARunAfterAnotherStartsItsSlotsAfresh) {
+  MemorySystem first = Machine();
+  ASSERT_EQ(RunOn(first), kExitNormal);
+  MemorySystem second = Machine("14806,,\r\n14807, 6.5\r\n");
+  second.files["meibo.txt"] = "14806\r\n,\r\n14807\r\n";
+  RunOn(second);
+  const std::string& result = second.files.at(std::string(kResult));
+  EXPECT_NE(result.find("\r\n14806,K\r\n    0,K\r\n14807,6.500\r\n"), std::string::npos)
+      << result;
+}
+
 }  // namespace
 }  // namespace kestravoln

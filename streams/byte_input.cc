@@ -49,6 +49,12 @@ bool ByteInput::Refill() {
   return true;
 }
 
+std::unique_ptr<char[]> ByteInput::ReleaseBlock() {
+  next_ = end_ = &kStopAlone;
+  ended_ = true;
+  return std::move(block_);
+}
+
 bool ByteInput::SkipPastLineEnd() {
   for (;;) {
     if (next_ == end_ && !Refill()) return false;

@@ -72,6 +72,16 @@ class ByteInput {
     line_ends_ += lines;
   }
 
+  // Reads ahead through `block` (at least block_size + 1 bytes), taken
+  // over, when the input has no block yet; else leaves it.
+  void UseBlock(std::unique_ptr<char[]>& block) {
+    if (block_ == nullptr) block_ = std::move(block);
+  }
+  // Gives up the read-ahead block (null when there is none) for another
+  // input or an output to take, once the input is done with: it takes
+  // nothing more.
+  std::unique_ptr<char[]> ReleaseBlock();
+
   // Passes over the bytes up to and including the next line end (an LF, a
   // CR LF or a CR alone). Returns false when the input ended before one
   // (everything up to the end is then passed).

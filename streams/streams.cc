@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "base/shift_jis.h"
 #include "system/system.h"
@@ -117,8 +118,19 @@ Connection* Find(int unit) {
   throw RuntimeFailure(c.unit, c.name, std::move(message), where);
 }
 
+// The block of a file closed (kBlockSize + 1 bytes, as a read-ahead block
+// needs), kept for the next file that needs one, to read ahead through or
+// to gather output in: its pages are made already, so that the result file
+// gathers its rows in the pages the mark data was read through.
+std::unique_ptr<char[]> spare_block;
+
+std::unique_ptr<char[]> TakeBlock() {
+  if (spare_block != nullptr) return std::move(spare_block);
+  return std::unique_ptr<char[]>(new char[kBlockSize + 1]);
+}
+
 void GiveBlock(Connection& c) {
-  c.block.reset(new char[kBlockSize]);
+  c.block = TakeBlock();
   c.block_size = kBlockSize;
 }
 
@@ -294,11 +306,14 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
   // typed one and letters of its own (the result file), or is the default
   // roster name in ASCII: it is read in the code page of the typed lines.
   const unsigned code_page = TypedNameCodePage();
-  const FileIdentity identity = the_system->IdentityOfName(shown, code_page);
+  // The name's identity, asked of the system only when another file is
+  // open to compare it with.
+  std::optional<FileIdentity> identity;
   for (const auto& other : connections) {
     if (other == nullptr || other->console || other->unit == unit) continue;
-    const bool same = identity.known && other->identity.known
-                          ? identity == other->identity
+    if (!identity) identity = the_system->IdentityOfName(shown, code_page);
+    const bool same = identity->known && other->identity.known
+                          ? *identity == other->identity
                           : other->name == shown;
     if (same) {
       throw RuntimeFailure(unit, "", std::string(texts::kAlreadyOpened), where);
@@ -362,6 +377,11 @@ void CloseStream(int unit, Statement where) {
     error = close_error;
   }
   std::unique_ptr<Connection> gone = std::move(connections[unit]);
+  if (spare_block == nullptr) {
+    spare_block = gone->block != nullptr ? std::move(gone->block)
+                  : gone->input != nullptr ? gone->input->ReleaseBlock()
+                                           : nullptr;
+  }
   if (!ok) Fail(*gone, error, where);
 }
 
@@ -488,7 +508,10 @@ std::string ShiftJisOfLastLineRead(std::string_view bytes) {
 
 ByteInput* InputOf(int unit) {
   Connection* c = Find(unit);
-  return c == nullptr ? nullptr : c->input.get();
+  if (c == nullptr || c->input == nullptr) return nullptr;
+  // The block of a file closed before, if there is one, to read through.
+  if (spare_block != nullptr) c->input->UseBlock(spare_block);
+  return c->input.get();
 }
 
 std::optional<RuntimeFailure> CloseAllStreams(Statement where) {

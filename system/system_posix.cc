@@ -1,5 +1,8 @@
 // The system on POSIX systems.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +41,6 @@ FileIdentity FromStat(const struct stat& st) {
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   return id;
-}
-
-bool IsDirectory(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size, std::string* error) {
@@ -92,11 +90,17 @@ class PosixSystem final : public System {
       result.description = Describe(code);
       return result;
     }
-    if (IsDirectory(fd)) {
-      ::close(fd);
-      result.error = OpenError::kIsDirectory;
-      result.description = Describe(EISDIR);
-      return result;
+    // What the system tells of the file opened, kept for FactsOf, which
+    // the streams ask next: one call for both.
+    opened_handle_ = kNoHandle;
+    if (::fstat(fd, &opened_) == 0) {
+      if (S_ISDIR(opened_.st_mode)) {
+        ::close(fd);
+        result.error = OpenError::kIsDirectory;
+        result.description = Describe(EISDIR);
+        return result;
+      }
+      opened_handle_ = fd;
     }
     result.handle = fd;
     return result;
@@ -112,7 +116,11 @@ class PosixSystem final : public System {
   FileFacts FactsOf(Handle handle) override {
     FileFacts facts;
     struct stat st;
-    if (::fstat(handle, &st) != 0) return facts;
+    if (handle == opened_handle_) {
+      st = opened_;
+    } else if (::fstat(handle, &st) != 0) {
+      return facts;
+    }
     facts.identity = FromStat(st);
     facts.regular = S_ISREG(st.st_mode);
     if (facts.regular) facts.size = static_cast<std::int64_t>(st.st_size);
@@ -151,6 +159,7 @@ class PosixSystem final : public System {
   }
 
   bool Close(Handle handle, std::string* error) override {
+    if (handle == opened_handle_) opened_handle_ = kNoHandle;
     if (::close(handle) == 0 || errno == EINTR) return true;
     if (error != nullptr) *error = Describe(errno);
     return false;
@@ -180,6 +189,12 @@ class PosixSystem final : public System {
     // A file-size limit makes the write fail (and be reported) rather than
     // end the process.
     ::signal(SIGXFSZ, SIG_IGN);
+#if defined(__GLIBC__)
+    // The blocks of a closed file stay with the process rather than go back
+    // to the system (two calls of brk in every run, each dropping pages the
+    // next block or the end of the process would want): a run is short.
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   }
 
   bool ShowsUtf8(Handle handle) override {
@@ -198,6 +213,12 @@ class PosixSystem final : public System {
     *now = *local;
     return true;
   }
+
+ private:
+  // The file that Open opened last, while it is open, and what fstat told
+  // of it then.
+  Handle opened_handle_ = kNoHandle;
+  struct stat opened_ = {};
 };
 
 constinit PosixSystem real_system;
