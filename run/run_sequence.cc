@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "matching/duplicates.h"
 #include "matching/mark_index.h"

@@ -390,6 +390,25 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement w
   PutAndCut(unit, bytes, hold, where);
 }
 
+char* StatementRoom(int unit, std::size_t size) {
+  Connection* c = Find(unit);
+  if (c == nullptr || !c->buffered || c->tail_mark || c->access == Access::kRead ||
+      c->used + size + kRecordEnding.size() >= c->block_size) {
+    return nullptr;
+  }
+  return c->block.get() + c->used;
+}
+
+void EndStatementInRoom(int unit, std::size_t length) {
+  Connection& c = *Find(unit);
+  char* const end = c.block.get() + c.used + length;
+  end[0] = kRecordEnding[0];
+  end[1] = kRecordEnding[1];
+  const std::size_t total = length + kRecordEnding.size();
+  c.used += total;
+  c.position += static_cast<std::int64_t>(total);
+}
+
 void ReadLine(NameField& field, Statement where) {
   field.bytes.fill(' ');
   console_input.ConsumeLineFeedAfterCr();

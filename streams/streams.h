@@ -9,6 +9,7 @@
 #ifndef KESTRAVOLN_STREAMS_STREAMS_H_
 #define KESTRAVOLN_STREAMS_STREAMS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,18 @@ void EndOutputStatement(int unit, Statement where = Statement());
 // with `hold`, HoldRecord), then EndOutputStatement.
 void EndStatementRecord(int unit, std::string_view bytes, bool hold,
                         Statement where = Statement());
+
+// Room in the block of stream `unit` for a statement's last record of at
+// most `size` bytes and its ending, where the writer may write the record
+// itself before EndStatementInRoom ends it, with nothing in between: where
+// EndStatementRecord would copy such a record into the block and do
+// nothing else. Null elsewhere: a stream that hands each record over at
+// once, an old file to be cut behind the statement, a stream that may not
+// be written, a block not yet given or without that room left.
+char* StatementRoom(int unit, std::size_t size);
+// Ends the statement whose record of `length` bytes, at most the size
+// asked for, stands in the room StatementRoom gave: its ending follows it.
+void EndStatementInRoom(int unit, std::size_t length);
 
 // Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
 // padded. End of input before any byte raises "End of file".
