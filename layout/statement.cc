@@ -58,6 +58,26 @@ class Record {
   std::string_view view() const { return {bytes_, size_}; }
   ValueRuns values() const { return values_; }
 
+  // Puts the record ending behind the record, not in it.
+  void Follow() {
+    if (kRecordEnding.size() > room_ - size_) {
+      Extend(kRecordEnding.size());
+      GiveBack(kRecordEnding.size());
+    }
+    bytes_[size_] = kRecordEnding[0];
+    bytes_[size_ + 1] = kRecordEnding[1];
+  }
+  // The statement's last record, to `sink`: with the record ending behind
+  // it, unless held.
+  void EndStatement(RecordSink& sink, bool hold, const Statement& where) {
+    if (hold) {
+      sink.EndStatement(view(), values(), true, where);
+      return;
+    }
+    Follow();
+    sink.EndStatementFollowed(view(), values(), where);
+  }
+
   // Ends the record at a record break: to `sink`, and a new one begins. A
   // room holds one record only.
   void EndRecord(RecordSink* sink, const Statement& where) {
@@ -67,10 +87,15 @@ class Record {
   }
 
   // The fixed record of `layout` with a value for each field, in the
-  // buffer. When the buffer holds the record of the statement before, of
-  // the same layout, only the fields whose values differ are written again,
-  // as in the lines of a report that repeat most of the line before.
+  // buffer.
   void WriteFixed(const Layout& layout, LayoutValues values, RememberedFields* remembered);
+  // Whether the buffer holds the fixed record of `layout`, written by the
+  // statement before; its fields' values are then noted.
+  bool Holds(const Layout& layout) const { return fixed_ == layout.identity; }
+  // The fixed record of `layout` that the buffer holds, with only the
+  // fields whose values differ from the statement before written again,
+  // as in the lines of a report that repeat most of the line before.
+  void WriteChanged(const Layout& layout, LayoutValues values, RememberedFields* remembered);
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -179,34 +204,36 @@ bool RunSteps(const Layout& layout, LayoutValues values, RememberedFields* remem
   return layout.fixed_record.size();
 }
 
-[[gnu::noinline]] void Record::WriteFixed(const Layout& layout, LayoutValues values,
-                                          RememberedFields* remembered) {
-  const std::span<const FixedField> fields = layout.fields;
-  if (fixed_ == layout.identity) {
-    const LayoutValue* value = values.begin();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const LayoutValue& changed = *value++;
-      const std::uint64_t bits = changed.number_bits();
-      if (bits == fixed_bits_[i]) continue;
-      fixed_bits_[i] = bits;
-      const FixedField& field = fields[i];
-      if (WriteNumericField(field.kind, field.width, field.digits, changed, remembered,
-                            bytes_ + field.offset) != field.width) {
-        // Longer now: written again whole, and no longer the fixed record.
-        Clear();
-        size_ = WriteWider(layout, values, remembered, Extend(layout.fixed_longest));
-        return;
-      }
-    }
-    return;
-  }
+void Record::WriteFixed(const Layout& layout, LayoutValues values,
+                        RememberedFields* remembered) {
   Clear();
   char* const out = Extend(layout.fixed_longest);
   size_ = WriteFixedRecord(layout, values, remembered, out);
+  const std::span<const FixedField> fields = layout.fields;
   if (size_ != layout.fixed_record.size() || fields.size() > kKeptFields) return;
   const LayoutValue* value = values.begin();
   for (std::size_t i = 0; i < fields.size(); ++i) fixed_bits_[i] = (value++)->number_bits();
   fixed_ = layout.identity;
+}
+
+void Record::WriteChanged(const Layout& layout, LayoutValues values,
+                          RememberedFields* remembered) {
+  const FixedField* const fields = layout.fields.data();
+  const std::size_t count = layout.fields.size();
+  const LayoutValue* const value = values.begin();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t bits = value[i].number_bits();
+    if (bits == fixed_bits_[i]) continue;
+    fixed_bits_[i] = bits;
+    const FixedField& field = fields[i];
+    if (WriteNumericField(field.kind, field.width, field.digits, value[i], remembered,
+                          bytes_ + field.offset) != field.width) {
+      // Longer now: written again whole, and no longer the fixed record.
+      Clear();
+      size_ = WriteWider(layout, values, remembered, Extend(layout.fixed_longest));
+      return;
+    }
+  }
 }
 
 // The fixed-length record of an in-memory target, which holds one record
@@ -240,30 +267,63 @@ class InMemorySink : public RecordSink {
 
 }  // namespace
 
+void RecordSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
+  EndStatement(record, values, false, where);
+}
+
 char* RecordSink::StatementRoom(std::size_t) { return nullptr; }
 void RecordSink::EndStatementInRoom(std::size_t) {}
 
-void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
-                 RememberedFields* remembered, Statement where) {
-  if (layout.fixed_fields == values.size()) {
-    // One record of fixed length, a value for each field: the record
-    // copied and its fields written, with no pass over the steps; where the
-    // sink has room, straight into it.
-    if (!layout.fixed_holds) {
-      if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
-        sink.EndStatementInRoom(WriteFixedRecord(layout, values, remembered, room));
-        return;
-      }
+namespace {
+
+// A statement of a layout's fixed record, a value for each field: the
+// record copied and its fields written, with no pass over the steps; where
+// the sink has room, straight into it.
+[[gnu::noinline]] void WriteFixedStatement(RecordSink& sink, const Layout& layout,
+                                           LayoutValues values, RememberedFields* remembered,
+                                           const Statement& where) {
+  if (!layout.fixed_holds) {
+    if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
+      sink.EndStatementInRoom(WriteFixedRecord(layout, values, remembered, room));
+      return;
     }
-    Record& record = record_buffer;
-    record.WriteFixed(layout, values, remembered);
-    sink.EndStatement(record.view(), record.values(), layout.fixed_holds, where);
-    return;
   }
+  Record& record = record_buffer;
+  record.WriteFixed(layout, values, remembered);
+  record.EndStatement(sink, layout.fixed_holds, where);
+}
+
+// The same where the buffer holds that record from the statement before.
+[[gnu::noinline]] void WriteChangedStatement(RecordSink& sink, const Layout& layout,
+                                             LayoutValues values, RememberedFields* remembered,
+                                             const Statement& where) {
+  Record& record = record_buffer;
+  record.WriteChanged(layout, values, remembered);
+  record.EndStatement(sink, layout.fixed_holds, where);
+}
+
+// Any other statement, by the steps.
+[[gnu::noinline]] void WriteStepsStatement(RecordSink& sink, const Layout& layout,
+                                           LayoutValues values, RememberedFields* remembered,
+                                           const Statement& where) {
   Record& record = record_buffer;
   record.Clear();
   const bool hold = RunSteps(layout, values, remembered, record, &sink, where);
-  sink.EndStatement(record.view(), record.values(), hold, where);
+  record.EndStatement(sink, hold, where);
+}
+
+}  // namespace
+
+void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+                 RememberedFields* remembered, Statement where) {
+  if (layout.fixed_fields != values.size()) {
+    WriteStepsStatement(sink, layout, values, remembered, where);
+  } else if (record_buffer.Holds(layout)) {
+    WriteChangedStatement(sink, layout, values, remembered, where);
+  } else {
+    WriteFixedStatement(sink, layout, values, remembered, where);
+  }
 }
 
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
@@ -272,12 +332,12 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
   record.Clear();
   record.AppendBlanks(1);
   for (std::string_view text : texts) record.AppendValue(text);
-  sink.EndStatement(record.view(), record.values(), false, where);
+  record.EndStatement(sink, false, where);
 }
 
 std::string_view StreamSink::Shown(std::string_view record, ValueRuns values) {
   // Only standard output can be such a terminal; the files pass at once.
-  if (unit_ != kConsoleOutput || !ShowsUtf8(unit_)) return record;
+  if (!utf8_) return record;
   shown_.clear();
   AppendForUtf8Terminal(record, values, shown_);
   return shown_;
@@ -291,6 +351,20 @@ void StreamSink::EndRecord(std::string_view record, ValueRuns values,
 void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool hold,
                               const Statement& where) {
   EndStatementRecord(unit_, Shown(record, values), hold, where);
+}
+
+void StreamSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
+  if (utf8_) {
+    EndShownStatement(record, values, where);
+  } else {
+    EndStatementRecordFollowed(unit_, record, where);
+  }
+}
+
+void StreamSink::EndShownStatement(std::string_view record, ValueRuns values,
+                                   const Statement& where) {
+  EndStatement(record, values, false, where);
 }
 
 // A stream with a block is never a terminal that shows UTF-8: the record
@@ -311,6 +385,12 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
                              const Statement& where) {
   first_.EndStatement(record, values, hold, where);
   second_.EndStatement(record, values, hold, where);
+}
+
+void BothSinks::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                     const Statement& where) {
+  first_.EndStatementFollowed(record, values, where);
+  second_.EndStatementFollowed(record, values, where);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -32,6 +32,7 @@
 #include "layout/remembered_fields.h"
 #include "base/name_field.h"
 #include "base/run_ends.h"
+#include "streams/streams.h"
 
 namespace kestravoln {
 
@@ -53,6 +54,12 @@ class RecordSink {
   // The statement's last record; `hold` leaves it without its ending.
   virtual void EndStatement(std::string_view record, ValueRuns values, bool hold,
                             const Statement& where) = 0;
+  // The statement's last record, not held, where the record ending
+  // follows it in memory (kRecordEnding in the two bytes behind it, not
+  // part of the record), so that a stream may take both in one piece; by
+  // default as EndStatement.
+  virtual void EndStatementFollowed(std::string_view record, ValueRuns values,
+                                    const Statement& where);
   // Room in which the writer may write a statement's one record itself, of
   // at most `size` bytes, with no value runs and not held, and then end the
   // statement there by EndStatementInRoom, with nothing in between; null,
@@ -80,22 +87,31 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 // (layout/console_text.h); every other stream gets the record as it is. A
 // failing stream operation raises a RuntimeFailure that carries the
 // statement that was writing. Where the stream gathers its output in a
-// block, a statement's one record is written straight into it.
+// block, a statement's one record is written straight into it. A sink is
+// made once the console is connected: a sink of standard output then takes
+// whether it shows UTF-8.
 class StreamSink : public RecordSink {
  public:
-  explicit StreamSink(int unit) : unit_(unit) {}
+  explicit StreamSink(int unit)
+      : unit_(unit), utf8_(unit == kConsoleOutput && ShowsUtf8(unit)) {}
   void EndRecord(std::string_view record, ValueRuns values,
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
+  void EndStatementFollowed(std::string_view record, ValueRuns values,
+                            const Statement& where) override;
   char* StatementRoom(std::size_t size) override;
   void EndStatementInRoom(std::size_t length) override;
 
  private:
   // The record as the stream shows it.
   std::string_view Shown(std::string_view record, ValueRuns values);
-
+  // The statement's last record shown otherwise, out of the way of the
+  // others.
+  [[gnu::noinline]] void EndShownStatement(std::string_view record, ValueRuns values,
+                                           const Statement& where);
   int unit_;
+  bool utf8_;
   std::string shown_;  // a record converted for a UTF-8 terminal
 };
 
@@ -110,6 +126,8 @@ class BothSinks : public RecordSink {
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
+  void EndStatementFollowed(std::string_view record, ValueRuns values,
+                            const Statement& where) override;
 
  private:
   RecordSink& first_;

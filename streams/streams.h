@@ -31,6 +31,9 @@ enum UnitNumber : int {
 
 enum class OpenStatus { kOld, kUnknown };
 
+// The record ending: what ends every record.
+inline constexpr std::string_view kRecordEnding = "\r\n";
+
 // Connects streams 5 and 6 to standard input and output of `system`, on
 // which every stream then reaches its file. Called once at start-up, and
 // again by tests to start afresh.
@@ -64,6 +67,12 @@ void EndOutputStatement(int unit, Statement where = Statement());
 // with `hold`, HoldRecord), then EndOutputStatement.
 void EndStatementRecord(int unit, std::string_view bytes, bool hold,
                         Statement where = Statement());
+
+// EndStatementRecord(unit, bytes, false, where) for a record that the
+// record ending already follows in memory (kRecordEnding in the two bytes
+// behind `bytes`): both handed over, or copied into the block, in one
+// piece.
+void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement where = Statement());
 
 // Room in the block of stream `unit` for a statement's last record of at
 // most `size` bytes and its ending, where the writer may write the record
