@@ -14,6 +14,8 @@
 namespace kestravoln {
 namespace {
 
+using Values = std::span<const LayoutValue>;
+
 [[noreturn]] void EndOfRecord(const Statement& where) {
   throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where);
 }
@@ -88,14 +90,14 @@ class Record {
 
   // The fixed record of `layout` with a value for each field, in the
   // buffer.
-  void WriteFixed(const Layout& layout, LayoutValues values, RememberedFields* remembered);
+  void WriteFixed(const Layout& layout, Values values, RememberedFields* remembered);
   // Whether the buffer holds the fixed record of `layout`, written by the
   // statement before; its fields' values are then noted.
   bool Holds(const Layout& layout) const { return fixed_ == layout.identity; }
   // The fixed record of `layout` that the buffer holds, with only the
   // fields whose values differ from the statement before written again,
   // as in the lines of a report that repeat most of the line before.
-  void WriteChanged(const Layout& layout, LayoutValues values, RememberedFields* remembered);
+  void WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -135,10 +137,10 @@ Record record_buffer;
 // Carries out the steps of `layout` with `values` into `record`, from the
 // first pass on: records ended by a record break go to `sink`. Returns
 // whether the statement holds its last record.
-bool RunSteps(const Layout& layout, LayoutValues values, RememberedFields* remembered,
+bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
               Record& record, RecordSink* sink, const Statement& where) {
-  const LayoutValue* next = values.begin();
-  const LayoutValue* const end = values.end();
+  const LayoutValue* next = values.data();
+  const LayoutValue* const end = next + values.size();
   bool hold = false;
   std::span<const LayoutStep> steps = layout.first_steps;
   for (;;) {
@@ -180,7 +182,7 @@ bool RunSteps(const Layout& layout, LayoutValues values, RememberedFields* remem
 
 // The fixed record of `layout` where an identity number makes it longer:
 // by the steps, into the room `out` of layout.fixed_longest bytes.
-[[gnu::noinline]] std::size_t WriteWider(const Layout& layout, LayoutValues values,
+[[gnu::noinline]] std::size_t WriteWider(const Layout& layout, Values values,
                                          RememberedFields* remembered, char* out) {
   Record record(out, layout.fixed_longest);
   RunSteps(layout, values, remembered, record, nullptr, Statement());
@@ -190,11 +192,11 @@ bool RunSteps(const Layout& layout, LayoutValues values, RememberedFields* remem
 // The fixed record of `layout` with a value for each field, into `out`,
 // which has room for layout.fixed_longest bytes; returns its length.
 [[gnu::always_inline]] inline std::size_t WriteFixedRecord(const Layout& layout,
-                                                           LayoutValues values,
+                                                           Values values,
                                                            RememberedFields* remembered,
                                                            char* out) {
   CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
-  const LayoutValue* value = values.begin();
+  const LayoutValue* value = values.data();
   for (const FixedField& field : layout.fields) {
     if (WriteNumericField(field.kind, field.width, field.digits, *value++, remembered,
                           out + field.offset) != field.width) {
@@ -204,23 +206,23 @@ bool RunSteps(const Layout& layout, LayoutValues values, RememberedFields* remem
   return layout.fixed_record.size();
 }
 
-void Record::WriteFixed(const Layout& layout, LayoutValues values,
+void Record::WriteFixed(const Layout& layout, Values values,
                         RememberedFields* remembered) {
   Clear();
   char* const out = Extend(layout.fixed_longest);
   size_ = WriteFixedRecord(layout, values, remembered, out);
   const std::span<const FixedField> fields = layout.fields;
   if (size_ != layout.fixed_record.size() || fields.size() > kKeptFields) return;
-  const LayoutValue* value = values.begin();
+  const LayoutValue* value = values.data();
   for (std::size_t i = 0; i < fields.size(); ++i) fixed_bits_[i] = (value++)->number_bits();
   fixed_ = layout.identity;
 }
 
-void Record::WriteChanged(const Layout& layout, LayoutValues values,
+void Record::WriteChanged(const Layout& layout, Values values,
                           RememberedFields* remembered) {
   const FixedField* const fields = layout.fields.data();
   const std::size_t count = layout.fields.size();
-  const LayoutValue* const value = values.begin();
+  const LayoutValue* const value = values.data();
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t bits = value[i].number_bits();
     if (bits == fixed_bits_[i]) continue;
@@ -281,7 +283,7 @@ namespace {
 // record copied and its fields written, with no pass over the steps; where
 // the sink has room, straight into it.
 [[gnu::noinline]] void WriteFixedStatement(RecordSink& sink, const Layout& layout,
-                                           LayoutValues values, RememberedFields* remembered,
+                                           Values values, RememberedFields* remembered,
                                            const Statement& where) {
   if (!layout.fixed_holds) {
     if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
@@ -296,7 +298,7 @@ namespace {
 
 // The same where the buffer holds that record from the statement before.
 [[gnu::noinline]] void WriteChangedStatement(RecordSink& sink, const Layout& layout,
-                                             LayoutValues values, RememberedFields* remembered,
+                                             Values values, RememberedFields* remembered,
                                              const Statement& where) {
   Record& record = record_buffer;
   record.WriteChanged(layout, values, remembered);
@@ -305,7 +307,7 @@ namespace {
 
 // Any other statement, by the steps.
 [[gnu::noinline]] void WriteStepsStatement(RecordSink& sink, const Layout& layout,
-                                           LayoutValues values, RememberedFields* remembered,
+                                           Values values, RememberedFields* remembered,
                                            const Statement& where) {
   Record& record = record_buffer;
   record.Clear();
@@ -315,7 +317,7 @@ namespace {
 
 }  // namespace
 
-void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+void WriteLayout(RecordSink& sink, const Layout& layout, Values values,
                  RememberedFields* remembered, Statement where) {
   if (layout.fixed_fields != values.size()) {
     WriteStepsStatement(sink, layout, values, remembered, where);
@@ -396,7 +398,7 @@ void BothSinks::EndStatementFollowed(std::string_view record, ValueRuns values,
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
                         Statement where) {
   InMemorySink sink(target);
-  WriteLayout(sink, layout, values, nullptr, where);
+  WriteLayout(sink, layout, Values(values.begin(), values.size()), nullptr, where);
   return sink.written();
 }
 

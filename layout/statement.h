@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,15 @@ class RecordSink {
 
 // One output statement into `sink`. With `remembered`, integer and
 // fixed-point fields are taken from it instead of being converted afresh.
-void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+void WriteLayout(RecordSink& sink, const Layout& layout, std::span<const LayoutValue> values,
                  RememberedFields* remembered = nullptr, Statement where = Statement());
+// The same with the values listed at the call: WriteLayout(sink, layout,
+// {number, score}).
+inline void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+                        RememberedFields* remembered = nullptr, Statement where = Statement()) {
+  WriteLayout(sink, layout, std::span<const LayoutValue>(values.begin(), values.size()),
+              remembered, where);
+}
 
 // A free-form write of texts: one record of one blank and each text whole.
 // The texts are values, as a text field's are.
