@@ -169,8 +169,9 @@ class ProgramBuilder {
         }
         record_ += pending_;
         if (rooms_.fields != nullptr) {
-          rooms_.fields[fields_] = FixedField{kind, step.digits, step.width,
-                                              static_cast<std::uint32_t>(record_)};
+          rooms_.fields[fields_] =
+              FixedField{kind, step.digits, step.width, static_cast<std::uint32_t>(record_),
+                         kind == LayoutStep::kFixed ? FixedWriterFor(step.digits) : nullptr};
         }
         record_ += step.width;
         ++fields_;

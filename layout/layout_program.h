@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "layout/layout_items.h"
+#include "layout/numeric_field.h"
 
 namespace kestravoln {
 
@@ -42,12 +43,15 @@ struct LayoutStep {
 };
 
 // One field of a fixed record: an integer or fixed-point field, its width
-// and decimals, and where it stands in the record.
+// and decimals, and where it stands in the record; a fixed-point field's
+// writer for its decimals (FixedWriterFor), null where FormatFixed takes
+// them.
 struct FixedField {
   LayoutStep::Kind kind = LayoutStep::kInteger;
   std::uint8_t digits = 0;
   std::uint16_t width = 0;
   std::uint32_t offset = 0;
+  FixedFieldWriter fixed = nullptr;
 };
 
 struct Layout {

@@ -96,6 +96,10 @@ TEST(Layout, EveryLayoutTextOfTheProgramIsCompiledWithIt) {
       EXPECT_EQ(own.fields[i].width, now.fields[i].width);
       EXPECT_EQ(own.fields[i].digits, now.fields[i].digits);
       EXPECT_EQ(own.fields[i].offset, now.fields[i].offset);
+      EXPECT_EQ(own.fields[i].fixed, now.fields[i].fixed);
+      EXPECT_EQ(own.fields[i].fixed, own.fields[i].kind == LayoutStep::kFixed
+                                         ? FixedWriterFor(own.fields[i].digits)
+                                         : nullptr);
     }
     EXPECT_NE(own.identity, now.identity);
     EXPECT_NE(own.identity, 0u);

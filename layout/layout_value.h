@@ -89,11 +89,13 @@ std::size_t WriteWholeNumber(std::int32_t number, char* out);
 // with no blanks, so that it is always readable; one that fits is written
 // as an integer would be. A fixed-point field takes a real, or either kind
 // of integer converted to a real. With `remembered`, a field it holds is
-// copied rather than converted again.
+// copied rather than converted again; a fixed-point field is written by
+// `fixed` where that is not null (FixedWriterFor(digits)).
 [[gnu::always_inline]] inline std::size_t WriteNumericField(LayoutStep::Kind kind, int width,
                                                             int digits, const LayoutValue& value,
                                                             RememberedFields* remembered,
-                                                            char* out) {
+                                                            char* out,
+                                                            FixedFieldWriter fixed = nullptr) {
   const auto field_width = static_cast<std::size_t>(width);
   if (kind == LayoutStep::kInteger) {
     const std::int32_t integer = value.kind() == LayoutValue::kReal
@@ -116,6 +118,8 @@ std::size_t WriteWholeNumber(std::int32_t number, char* out);
                                                             : value.real();
   if (remembered != nullptr) {
     remembered->Fixed(real, width, digits, out);
+  } else if (fixed != nullptr) {
+    fixed(real, width, out);
   } else {
     FormatFixed(real, width, digits, out);
   }

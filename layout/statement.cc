@@ -77,7 +77,7 @@ class Record {
       return;
     }
     Follow();
-    sink.EndStatementFollowed(view(), values(), where);
+    sink.EndStatementFollowed(FollowedRecord{view(), values()}, where);
   }
 
   // Ends the record at a record break: to `sink`, and a new one begins. A
@@ -199,7 +199,7 @@ bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
   const LayoutValue* value = values.data();
   for (const FixedField& field : layout.fields) {
     if (WriteNumericField(field.kind, field.width, field.digits, *value++, remembered,
-                          out + field.offset) != field.width) {
+                          out + field.offset, field.fixed) != field.width) {
       return WriteWider(layout, values, remembered, out);
     }
   }
@@ -229,7 +229,7 @@ void Record::WriteChanged(const Layout& layout, Values values,
     fixed_bits_[i] = bits;
     const FixedField& field = fields[i];
     if (WriteNumericField(field.kind, field.width, field.digits, value[i], remembered,
-                          bytes_ + field.offset) != field.width) {
+                          bytes_ + field.offset, field.fixed) != field.width) {
       // Longer now: written again whole, and no longer the fixed record.
       Clear();
       size_ = WriteWider(layout, values, remembered, Extend(layout.fixed_longest));
@@ -269,9 +269,8 @@ class InMemorySink : public RecordSink {
 
 }  // namespace
 
-void RecordSink::EndStatementFollowed(std::string_view record, ValueRuns values,
-                                      const Statement& where) {
-  EndStatement(record, values, false, where);
+void RecordSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+  EndStatement(record.bytes, record.values, false, where);
 }
 
 char* RecordSink::StatementRoom(std::size_t) { return nullptr; }
@@ -355,12 +354,11 @@ void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool ho
   EndStatementRecord(unit_, Shown(record, values), hold, where);
 }
 
-void StreamSink::EndStatementFollowed(std::string_view record, ValueRuns values,
-                                      const Statement& where) {
+void StreamSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
   if (utf8_) {
-    EndShownStatement(record, values, where);
+    EndShownStatement(record.bytes, record.values, where);
   } else {
-    EndStatementRecordFollowed(unit_, record, where);
+    EndStatementRecordFollowed(unit_, record.bytes, where);
   }
 }
 
@@ -389,10 +387,9 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
-void BothSinks::EndStatementFollowed(std::string_view record, ValueRuns values,
-                                     const Statement& where) {
-  first_.EndStatementFollowed(record, values, where);
-  second_.EndStatementFollowed(record, values, where);
+void BothSinks::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+  first_.EndStatementFollowed(record, where);
+  second_.EndStatementFollowed(record, where);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

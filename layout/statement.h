@@ -37,6 +37,14 @@
 
 namespace kestravoln {
 
+// A statement's last record, not held, where the record ending follows it
+// in memory (kRecordEnding in the two bytes behind its bytes, not part of
+// it), so that a stream may take both in one piece; and its value runs.
+struct FollowedRecord {
+  std::string_view bytes;
+  ValueRuns values;
+};
+
 // Where the records of a statement go: a stream (StreamSink), two sinks at
 // once (BothSinks), an in-memory target, or anything a test records them
 // in. The program's writers take the sinks they write to from the run
@@ -55,12 +63,9 @@ class RecordSink {
   // The statement's last record; `hold` leaves it without its ending.
   virtual void EndStatement(std::string_view record, ValueRuns values, bool hold,
                             const Statement& where) = 0;
-  // The statement's last record, not held, where the record ending
-  // follows it in memory (kRecordEnding in the two bytes behind it, not
-  // part of the record), so that a stream may take both in one piece; by
-  // default as EndStatement.
-  virtual void EndStatementFollowed(std::string_view record, ValueRuns values,
-                                    const Statement& where);
+  // The statement's last record, not held, with the record ending behind
+  // it; by default as EndStatement.
+  virtual void EndStatementFollowed(const FollowedRecord& record, const Statement& where);
   // Room in which the writer may write a statement's one record itself, of
   // at most `size` bytes, with no value runs and not held, and then end the
   // statement there by EndStatementInRoom, with nothing in between; null,
@@ -106,8 +111,7 @@ class StreamSink : public RecordSink {
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
-  void EndStatementFollowed(std::string_view record, ValueRuns values,
-                            const Statement& where) override;
+  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
   char* StatementRoom(std::size_t size) override;
   void EndStatementInRoom(std::size_t length) override;
 
@@ -134,8 +138,7 @@ class BothSinks : public RecordSink {
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
-  void EndStatementFollowed(std::string_view record, ValueRuns values,
-                            const Statement& where) override;
+  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
 
  private:
   RecordSink& first_;

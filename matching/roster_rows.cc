@@ -1,5 +1,7 @@
 #include "matching/roster_rows.h"
 
+#include <span>
+
 #include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "base/name_field.h"
@@ -8,34 +10,31 @@
 namespace kestravoln {
 namespace {
 
-// The four layouts of a row.
-struct RowLayouts {
-  const Layout& wide = KeptLayout(texts::kRowWide);
-  const Layout& middle = KeptLayout(texts::kRowMiddle);
-  const Layout& narrow = KeptLayout(texts::kRowNarrow);
-  const Layout& absent = KeptLayout(texts::kRowAbsent);
-};
-
-// The row of `entry` by `write`, which takes its layout, chosen by the
-// score, and its values: a number and a score of 100 or more, of 10 or
+// A row's layout and how many of its values, the number and the score, it
+// takes: by the score, the number and a score of 100 or more, of 10 or
 // more, of 0 or more, each in the field just wide enough for it; or the
 // number and K for any other score, NaN and kAbsentScore among them
 // (comparisons with NaN are false).
-template <typename Write>
-[[gnu::always_inline]] inline void WriteRow(const RowLayouts& rows, const RosterEntry& entry,
-                                            Write write) {
-  const float x = entry.score;
-  const IdentityNumber number{entry.number};
-  if (x >= 100.0f) {
-    write(rows.wide, {number, x});
-  } else if (x >= 10.0f) {
-    write(rows.middle, {number, x});
-  } else if (x >= 0.0f) {
-    write(rows.narrow, {number, x});
-  } else {
-    write(rows.absent, {number});
+struct Row {
+  const Layout& layout;
+  std::size_t values;
+};
+
+class RowLayouts {
+ public:
+  Row For(float score) const {
+    if (score >= 100.0f) return {wide_, 2};
+    if (score >= 10.0f) return {middle_, 2};
+    if (score >= 0.0f) return {narrow_, 2};
+    return {absent_, 1};
   }
-}
+
+ private:
+  const Layout& wide_ = KeptLayout(texts::kRowWide);
+  const Layout& middle_ = KeptLayout(texts::kRowMiddle);
+  const Layout& narrow_ = KeptLayout(texts::kRowNarrow);
+  const Layout& absent_ = KeptLayout(texts::kRowAbsent);
+};
 
 }  // namespace
 
@@ -46,22 +45,28 @@ void WriteRosterRows(const RosterTable& roster, RecordSink& result) {
   // Each row is one statement, this one, on `result`, which names it when
   // it fails: the row written from its layout's record straight into the
   // file's block, where it has room, with no copy of it made anywhere
-  // else.
+  // else. The values, the entry's number and score, change from row to
+  // row.
   const Statement row;
+  LayoutValue values[] = {IdentityNumber{0}, 0.0f};
   for (int m = 0; m < roster.count; ++m) {
-    WriteRow(rows, roster.slots[m], [&](const Layout& layout, LayoutValues values) {
-      WriteLayout(result, layout, values, nullptr, row);
-    });
+    const RosterEntry& entry = roster.slots[m];
+    values[0] = IdentityNumber{entry.number};
+    values[1] = entry.score;
+    const Row chosen = rows.For(entry.score);
+    WriteLayout(result, chosen.layout, std::span(values, chosen.values), nullptr, row);
   }
 }
 
 std::string_view ComposeRosterRow(const RosterEntry& entry) {
   static const RowLayouts rows;
   constinit static NameField row;
-  std::size_t length = 0;
-  WriteRow(rows, entry, [&length](const Layout& layout, LayoutValues values) {
-    length = WriteLayout(InMemoryTarget{&row, kNameFieldLength}, layout, values);
-  });
+  const Row chosen = rows.For(entry.score);
+  const IdentityNumber number{entry.number};
+  const std::size_t length =
+      chosen.values == 2
+          ? WriteLayout(InMemoryTarget{&row, kNameFieldLength}, chosen.layout, {number, entry.score})
+          : WriteLayout(InMemoryTarget{&row, kNameFieldLength}, chosen.layout, {number});
   return row.view().substr(0, length);
 }
 
