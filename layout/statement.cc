@@ -180,13 +180,29 @@ bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
   }
 }
 
-// The fixed record of `layout` where an identity number makes it longer:
-// by the steps, into the room `out` of layout.fixed_longest bytes.
-[[gnu::noinline]] std::size_t WriteWider(const Layout& layout, Values values,
-                                         RememberedFields* remembered, char* out) {
-  Record record(out, layout.fixed_longest);
-  RunSteps(layout, values, remembered, record, nullptr, Statement());
-  return record.view().size();
+// The fixed record of `layout` in `out` (room for layout.fixed_longest
+// bytes), where field `i` took `took` bytes, more than its width, at its
+// place: what follows it in the record moves right by as many, the record's
+// bytes between the fields copied again from its layout and the fields
+// after it written at their new places. Returns the record's length.
+[[gnu::noinline]] std::size_t WriteShifted(const Layout& layout, Values values,
+                                           RememberedFields* remembered, char* out,
+                                           std::size_t i, std::size_t took) {
+  const std::string_view record = layout.fixed_record;
+  const std::span<const FixedField> fields = layout.fields;
+  std::size_t from = fields[i].offset + fields[i].width;  // in the layout's record
+  std::size_t at = fields[i].offset + took;                // in `out`
+  for (std::size_t j = i + 1; j < fields.size(); ++j) {
+    const FixedField& field = fields[j];
+    const std::size_t between = field.offset - from;
+    CopyBytes(out + at, record.data() + from, between);
+    at += between;
+    at += WriteNumericField(field.kind, field.width, field.digits, values[j], remembered,
+                            out + at, field.fixed);
+    from = field.offset + field.width;
+  }
+  CopyBytes(out + at, record.data() + from, record.size() - from);
+  return at + record.size() - from;
 }
 
 // The fixed record of `layout` with a value for each field, into `out`,
@@ -198,9 +214,11 @@ bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
   CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
   const LayoutValue* value = values.data();
   for (const FixedField& field : layout.fields) {
-    if (WriteNumericField(field.kind, field.width, field.digits, *value++, remembered,
-                          out + field.offset, field.fixed) != field.width) {
-      return WriteWider(layout, values, remembered, out);
+    const std::size_t took = WriteNumericField(field.kind, field.width, field.digits, *value++,
+                                               remembered, out + field.offset, field.fixed);
+    if (took != field.width) {
+      return WriteShifted(layout, values, remembered, out,
+                          static_cast<std::size_t>(&field - layout.fields.data()), took);
     }
   }
   return layout.fixed_record.size();
@@ -228,11 +246,14 @@ void Record::WriteChanged(const Layout& layout, Values values,
     if (bits == fixed_bits_[i]) continue;
     fixed_bits_[i] = bits;
     const FixedField& field = fields[i];
-    if (WriteNumericField(field.kind, field.width, field.digits, value[i], remembered,
-                          bytes_ + field.offset, field.fixed) != field.width) {
-      // Longer now: written again whole, and no longer the fixed record.
+    const std::size_t took = WriteNumericField(field.kind, field.width, field.digits, value[i],
+                                               remembered, bytes_ + field.offset, field.fixed);
+    if (took != field.width) {
+      // Longer now, and no longer the fixed record; the buffer has room for
+      // its longest, which it held before.
+      const std::size_t length = WriteShifted(layout, values, remembered, bytes_, i, took);
       Clear();
-      size_ = WriteWider(layout, values, remembered, Extend(layout.fixed_longest));
+      size_ = length;
       return;
     }
   }
