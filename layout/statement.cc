@@ -20,18 +20,16 @@ using Values = std::span<const LayoutValue>;
   throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where);
 }
 
-// The record a statement writes: its bytes, and where the values of its
-// text fields stand. Either in the writer's own buffer, which grows as
-// records need and is kept from one statement to the next, so that a
-// record costs no allocation once the longest one has been seen; or in a
-// room of fixed size that a sink gave, which the statement fits by what
-// the layout's program tells of it beforehand.
+// The record a statement writes in the writer's own buffer: its bytes, and
+// where the values of its text fields stand. The buffer grows as records
+// need and is kept from one statement to the next, so that a record costs
+// no allocation once the longest one has been seen. (A fixed record may be
+// written into a room of fixed size that its sink gives instead: a name
+// field, a stream's block.)
 class Record {
  public:
-  // The writer's buffer: no bytes until the first record.
+  // No bytes until the first record.
   Record() = default;
-  // A room of `size` bytes at `room`.
-  Record(char* room, std::size_t size) : bytes_(room), room_(size), grows_(false) {}
 
   void Clear() {
     size_ = 0;
@@ -80,11 +78,9 @@ class Record {
     sink.EndStatementFollowed(FollowedRecord{view(), values()}, where);
   }
 
-  // Ends the record at a record break: to `sink`, and a new one begins. A
-  // room holds one record only.
-  void EndRecord(RecordSink* sink, const Statement& where) {
-    if (sink == nullptr) EndOfRecord(where);
-    sink->EndRecord(view(), values(), where);
+  // Ends the record at a record break: to `sink`, and a new one begins.
+  void EndRecord(RecordSink& sink, const Statement& where) {
+    sink.EndRecord(view(), values(), where);
     Clear();
   }
 
@@ -109,7 +105,6 @@ class Record {
   char* bytes_ = no_bytes_;
   std::size_t size_ = 0;
   std::size_t room_ = 0;
-  bool grows_ = true;
   std::unique_ptr<char[]> owned_;
   std::vector<ValueRun> values_;
   // The fixed record that the bytes hold whole, by its layout's identity
@@ -121,7 +116,6 @@ class Record {
 };
 
 void Record::Grow(std::size_t n) {
-  if (!grows_) EndOfRecord(Statement());
   const std::size_t room = std::max({2 * room_, size_ + n, std::size_t{256}});
   std::unique_ptr<char[]> grown(new char[room]);
   std::memcpy(grown.get(), bytes_, size_);
@@ -138,7 +132,7 @@ Record record_buffer;
 // first pass on: records ended by a record break go to `sink`. Returns
 // whether the statement holds its last record.
 bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
-              Record& record, RecordSink* sink, const Statement& where) {
+              Record& record, RecordSink& sink, const Statement& where) {
   const LayoutValue* next = values.data();
   const LayoutValue* const end = next + values.size();
   bool hold = false;
@@ -331,7 +325,7 @@ namespace {
                                            const Statement& where) {
   Record& record = record_buffer;
   record.Clear();
-  const bool hold = RunSteps(layout, values, remembered, record, &sink, where);
+  const bool hold = RunSteps(layout, values, remembered, record, sink, where);
   record.EndStatement(sink, hold, where);
 }
 
