@@ -12,12 +12,13 @@
 // statement, or stays open when the layout holds the line-hold mark.
 //
 // One writer carries out every statement: the steps of the program into a
-// record, in the writer's own buffer, which grows, or in a room of fixed
-// size that the sink gives (a name field, a stream's block). A statement
-// of a fixed record with a value for each field is that record copied and
-// its fields written; in the buffer, when the buffer still holds the
-// record of the statement before, of the same layout, only the fields
-// whose values changed are written again.
+// record in the writer's own buffer, which grows. A statement of a fixed
+// record with a value for each field is that record copied and its fields
+// written, straight into a room of fixed size where the sink gives one (a
+// name field, a stream's block), else into the buffer; when the buffer
+// still holds the record of the statement before, of the same layout, only
+// the fields whose values changed are written again. How a field takes a
+// value is WriteNumericField's (layout/layout_value.h).
 #ifndef KESTRAVOLN_LAYOUT_STATEMENT_H_
 #define KESTRAVOLN_LAYOUT_STATEMENT_H_
 
