@@ -53,7 +53,7 @@
 #include <vector>
 
 #include "base/name_field.h"
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "process/run_end.h"
 #include "run/run_sequence.h"

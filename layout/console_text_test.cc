@@ -72,8 +72,8 @@ TEST(Utf8Terminal, ACharacterOutsideTheTableGoesAsItIs) {
 
 // The stream sink on a twin of the system: standard output on a terminal
 // that shows UTF-8 gets the program's own bytes as UTF-8 and the value runs
-// as they came, the held line too; standard output elsewhere and every
-// file get the record as it is.
+// as they came, the held line too, and a record that its ending follows;
+// standard output elsewhere and every file get the record as it is.
 TEST(Utf8Terminal, TheStreamSinkConvertsForAUtf8TerminalOnly) {
   const std::string typed = "\xe5\x90\x8d.txt";  // 名.txt in UTF-8
   const std::string record = "\x8f\x49\x97\xb9" + typed + " ";  // 終了, the name, a blank
@@ -85,14 +85,18 @@ TEST(Utf8Terminal, TheStreamSinkConvertsForAUtf8TerminalOnly) {
     ConnectConsole(twin);
     OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
     StreamSink console(kConsoleOutput), result(kResultUnit);
+    // The same record with its ending behind it, as the writer hands it on.
+    const std::string followed = record + "\r\n";
+    const FollowedRecord ended{std::string_view(followed).substr(0, record.size()), runs};
     for (RecordSink* sink : {static_cast<RecordSink*>(&console), static_cast<RecordSink*>(&result)}) {
       sink->EndStatement(record, runs, false, Statement());
       sink->EndStatement(record, runs, true, Statement());  // held: no line end
+      sink->EndStatementFollowed(ended, Statement());
     }
     const std::string shown = terminal ? "終了" + typed + " " : record;
-    EXPECT_EQ(twin.output, shown + "\r\n" + shown);
+    EXPECT_EQ(twin.output, shown + "\r\n" + shown + shown + "\r\n");
     CloseStream(kResultUnit);
-    EXPECT_EQ(twin.files["r.csv"], record + "\r\n" + record);
+    EXPECT_EQ(twin.files["r.csv"], record + "\r\n" + record + record + "\r\n");
   }
 }
 

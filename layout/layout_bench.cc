@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
 #include "streams/streams.h"
@@ -29,14 +29,15 @@ struct PairValues {
   }
 };
 
-// Parsing the pair-line layout, which the program does once per run.
-void BM_ParsePairLayout(benchmark::State& state) {
+// Compiling the pair-line layout now, which the program's build has done
+// for it.
+void BM_CompilePairLayout(benchmark::State& state) {
   for (auto _ : state) {
-    Layout layout(texts::kDuplicatePair);
-    benchmark::DoNotOptimize(layout.items().data());
+    CompiledLayout layout(texts::kDuplicatePair);
+    benchmark::DoNotOptimize(layout.first_steps.data());
   }
 }
-BENCHMARK(BM_ParsePairLayout);
+BENCHMARK(BM_CompilePairLayout);
 
 // Takes the records of a statement and does nothing with them.
 class Composed : public RecordSink {
@@ -52,7 +53,7 @@ class Composed : public RecordSink {
 // One pair line composed: the interpreter and the numeric fields alone, no
 // stream.
 void BM_PairLineComposed(benchmark::State& state) {
-  const Layout pair(texts::kDuplicatePair);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
   Composed sink;
   PairValues v;
   for (auto _ : state) {
@@ -68,7 +69,7 @@ BENCHMARK(BM_PairLineComposed);
 // The same with the fields remembered, as the duplicate report does when
 // there are more pairs than records: most fields are copies of earlier ones.
 void BM_PairLineComposedRemembered(benchmark::State& state) {
-  const Layout pair(texts::kDuplicatePair);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
   static RememberedFields remembered;
   Composed sink;
   PairValues v;
@@ -86,7 +87,7 @@ BENCHMARK(BM_PairLineComposedRemembered);
 // One pair line to a stream on /dev/null, which is not a disk file: every
 // record is handed to the system with a write of its own.
 void BM_PairLineToUnbufferedStream(benchmark::State& state) {
-  const Layout pair(texts::kDuplicatePair);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
   ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
   StreamSink result(kResultUnit);
@@ -111,7 +112,7 @@ void BM_PairLineToBothStreams(benchmark::State& state) {
   constexpr int kLinesPerFile = 1 << 20;
   const std::string name =
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
-  const Layout pair(texts::kDuplicatePair);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
   static RememberedFields remembered;
   ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kMarkDataUnit, "/dev/null", OpenStatus::kUnknown);
@@ -149,7 +150,7 @@ void BM_PairLineToFileStream(benchmark::State& state) {
   constexpr int kLinesPerFile = 1 << 20;
   const std::string name =
       "/tmp/kestravoln_layout_bench_" + std::to_string(::getpid()) + ".txt";
-  const Layout pair(texts::kDuplicatePair);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
   ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
   OpenStream(kResultUnit, name, OpenStatus::kUnknown);
   StreamSink result(kResultUnit);

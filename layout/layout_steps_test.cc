@@ -1,8 +1,9 @@
-// Each layout's writer (WriteLayout by the layout's steps) against the walk
-// over its items (WalkLayout): the same records, value runs, record ends and
-// line hold, and in memory the same bytes of the name field, length written
-// or failure, for every layout of the program on a table of values and for
-// generated layouts on random values.
+// The writer (WriteLayout, by the layout's program) against the walk over
+// its items (WalkLayout, layout/layout_walk.h): the same records, value
+// runs, record ends and line hold, into the writer's buffer and into the
+// room a sink gives, and in memory the same bytes of the name field, length
+// written or failure, for every layout of the program on a table of values
+// and for generated layouts on random values.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "layout/layout.h"
+#include "layout/layout_items.h"
+#include "layout/layout_program.h"
+#include "layout/layout_walk.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
 #include "base/name_field.h"
@@ -25,9 +28,27 @@ namespace kestravoln {
 namespace {
 
 // Every call a statement makes on its sink, as text: the kind of call, the
-// record with its value runs in braces, and the hold flag.
+// record with its value runs in braces, and the hold flag. With `room`, the
+// sink gives room of that many bytes for a statement's one record (filled
+// with a pattern beforehand, so that a byte the writer leaves shows), and a
+// record ended there is logged as a statement.
 class CallLog : public RecordSink {
  public:
+  explicit CallLog(std::size_t room = 0) : room_(room, '#') {}
+  char* StatementRoom(std::size_t size) override {
+    if (size > room_.size()) return nullptr;
+    std::fill(room_.begin(), room_.end(), '#');
+    given_ = true;
+    return room_.data();
+  }
+  void EndStatementInRoom(std::size_t length) override {
+    if (!given_ || length > room_.size()) {
+      text_ += "(no room given)\n";
+      return;
+    }
+    given_ = false;
+    Add("statement", std::string_view(room_).substr(0, length), {});
+  }
   void EndRecord(std::string_view record, ValueRuns values, const Statement&) override {
     Add("record", record, values);
   }
@@ -55,6 +76,8 @@ class CallLog : public RecordSink {
     text_ += "]\n";
   }
   std::string text_;
+  std::string room_;
+  bool given_ = false;
 };
 
 // A value with its own storage for a text, so that lists of them can be
@@ -110,8 +133,8 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
   std::vector<LayoutValue> v;
   for (const Value& value : values) v.push_back(value.Get());
   while (v.size() < kMaxValues) v.push_back(LayoutValue(0));
-  const auto write = [&](auto function, RememberedFields* remembered) {
-    CallLog log;
+  const auto write = [&](auto function, RememberedFields* remembered, std::size_t room = 0) {
+    CallLog log(room);
     // The list holds the first values.size() of the slots.
     switch (values.size()) {
 #define KESTRAVOLN_CASE(n, ...) \
@@ -183,11 +206,18 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
   for (const Value& value : values) described += value.Describe() + " ";
   const std::string walked = write(walk, nullptr);
   EXPECT_EQ(write(writer, nullptr), walked) << what << " with " << described;
+  // Into a sink's room, of just the record's longest or more.
+  for (const std::size_t room : {layout.fixed_longest, std::size_t{4096}}) {
+    EXPECT_EQ(write(writer, nullptr, room), walked) << what << " in a room of " << room
+                                                    << " with " << described;
+  }
   // Remembered fields, filled by the walk first, then used by the writer;
   // one set for the whole test, as in a report of many pair lines.
   static RememberedFields* const remembered = new RememberedFields();
   EXPECT_EQ(write(walk, remembered), walked) << what << " remembered";
   EXPECT_EQ(write(writer, remembered), walked) << what << " remembered with " << described;
+  EXPECT_EQ(write(writer, remembered, 4096), walked)
+      << what << " remembered in a room with " << described;
   // Into memory, with up to four values.
   if (values.size() <= 4) {
     EXPECT_EQ(in_memory(false), in_memory(true)) << what << " in memory with " << described;
@@ -197,21 +227,25 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
 // The kinds of the fields that a layout's walk meets, in order: a pass
 // from the first item, then `passes` more from the restart item.
 std::vector<LayoutItem::Kind> FieldKinds(const Layout& layout, int passes) {
+  const ParsedLayout parsed(layout.text);
+  const LayoutItems& items = parsed.items();
   std::vector<LayoutItem::Kind> kinds;
-  const auto add = [&kinds](const auto& self, const std::vector<LayoutItem>& items,
-                            std::size_t start) -> void {
-    for (std::size_t i = start; i < items.size() && kinds.size() < 12; ++i) {
-      const LayoutItem& item = items[i];
+  const auto add = [&](const auto& self, std::size_t at, std::size_t end) -> void {
+    while (at < end && kinds.size() < 12) {
+      const LayoutItem& item = items.items[at++];
       if (item.kind == LayoutItem::kGroup) {
-        for (int n = 0; n < item.count && kinds.size() < 12; ++n) self(self, item.items, 0);
+        for (std::uint32_t n = 0; n < item.count && kinds.size() < 12; ++n) {
+          self(self, at, at + item.length);
+        }
+        at += item.length;
       } else if (item.kind == LayoutItem::kInteger || item.kind == LayoutItem::kFixed ||
                  item.kind == LayoutItem::kTextField) {
         kinds.push_back(item.kind);
       }
     }
   };
-  add(add, layout.items(), 0);
-  for (int p = 0; p < passes; ++p) add(add, layout.items(), layout.restart());
+  add(add, 0, items.count);
+  for (int p = 0; p < passes; ++p) add(add, items.restart, items.count);
   return kinds;
 }
 
@@ -315,12 +349,12 @@ void ExpectWriterAsWalkOnTable(const Layout& layout, const std::string& what) {
   }
 }
 
-TEST(LayoutSteps, EveryLayoutOfTheProgramHasAWriter) {
+TEST(LayoutSteps, EveryLayoutOfTheProgramHasSteps) {
   int layouts = 0;
-  for (const texts::NamedText& named : texts::kAll) {
-    if (!named.text.starts_with('(')) continue;
+  for (const Layout& layout : ProgramLayouts()) {
     ++layouts;
-    EXPECT_TRUE(Layout(named.text).has_steps()) << named.name;
+    EXPECT_FALSE(layout.first_steps.empty()) << layout.text;
+    EXPECT_FALSE(layout.restart_steps.empty()) << layout.text;
   }
   EXPECT_GT(layouts, 20);
 }
@@ -357,8 +391,7 @@ TEST(LayoutSteps, LayoutsOfEveryItemWriteAsTheirWalk) {
       "('it''s',3hab ,i2)",
   };
   for (const char* text : layouts) {
-    const Layout layout(text);
-    EXPECT_TRUE(layout.has_steps()) << text;
+    const CompiledLayout layout(text);
     ExpectWriterAsWalkOnTable(layout, text);
   }
 }
@@ -384,12 +417,13 @@ TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
                              Int(2024001), Id(-1000000), Int(-1000000), Id(99)}) {
     identity_pool.push_back(value);
   }
-  const Layout layouts[] = {Layout(texts::kDuplicatePair),
-                            Layout("(i3,'x',f6.2,2x,i4,f8.3,i2,1h;,f5.1)")};
-  const Layout other("(i5,' other')");
+  const CompiledLayout six("(i3,'x',f6.2,2x,i4,f8.3,i2,1h;,f5.1)");
+  const Layout* const layouts[] = {&KeptLayout(texts::kDuplicatePair), &six};
+  const CompiledLayout other("(i5,' other')");
   for (const std::vector<Value>* pool : {&plain_pool, &identity_pool}) {
-    for (const Layout& layout : layouts) {
-      ASSERT_EQ(layout.plain_record_fields(), 6u);
+    for (const Layout* const each : layouts) {
+      const Layout& layout = *each;
+      ASSERT_EQ(layout.fixed_fields, 6u);
       for (RememberedFields* remembered : {static_cast<RememberedFields*>(nullptr),
                                            new RememberedFields}) {
         // The lists first, so that the statements of the writer follow each
@@ -415,7 +449,7 @@ TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
             if (n % 50 == 49) WalkLayout(walk ? walked : written, other, {v[0]});
           }
         }
-        EXPECT_EQ(written.text(), walked.text()) << layout.Describe();
+        EXPECT_EQ(written.text(), walked.text()) << layout.text;
         delete remembered;
       }
     }
@@ -424,7 +458,7 @@ TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
   CallLog written, walked;
   for (const bool walk : {false, true}) {
     for (int n = 0; n < 20; ++n) {
-      const Layout layout(n % 2 == 0 ? "(i3,'a')" : "(i4,'b')");
+      const CompiledLayout layout(n % 2 == 0 ? "(i3,'a')" : "(i4,'b')");
       if (walk) {
         WalkLayout(walked, layout, {std::int32_t{n / 2}});
       } else {
@@ -435,22 +469,24 @@ TEST(LayoutSteps, StatementsOfOneLayoutInARowAsTheirWalks) {
   EXPECT_EQ(written.text(), walked.text());
 }
 
-// A layout whose groups repeat into more steps than a writer holds is
-// walked, with the same records.
-TEST(LayoutSteps, AVeryLongLayoutIsWalked) {
-  const Layout layout("(3(1000(1000('ab',i1))))");
-  EXPECT_FALSE(layout.has_steps());
+// A layout whose groups repeat into more steps than a program holds is
+// malformed; one of many texts repeated is one step.
+TEST(LayoutSteps, AVeryLongLayoutIsMalformed) {
+  for (const char* text : {"(3(1000(1000('ab',i1))))", "(4097(i1))", "(2(2049(/)))",
+                           "(65537(1h=))", "(70000x,'a')"}) {
+    EXPECT_THROW(CompiledLayout{text}, std::invalid_argument) << text;
+  }
+  const CompiledLayout layout("(1000('ab'),i2)");
+  EXPECT_EQ(layout.first_steps.size(), 2u);
   ExpectWriterAsWalk(layout, {Int(1), Int(2), Int(3)}, "long layout");
-  EXPECT_TRUE(Layout("(1000('ab'),i2)").has_steps());
+  EXPECT_EQ(CompiledLayout("(4096(i1))").first_steps.size(), 4096u);
 }
 
-// The one fixed-length record that an in-memory statement takes without
-// measuring it: none where a record break or a text field stands in the
-// first pass, nor for a layout that is only walked. Its longest: each
-// integer field as wide as the widest number (an identity number takes
-// the columns it needs).
+// The fixed record of a layout: none where a record break or a text field
+// stands in the first pass. Its longest: each integer field as wide as the
+// widest number (an identity number takes the columns it needs).
 TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
-  constexpr std::size_t kNot = Layout::kNotPlain;
+  constexpr std::size_t kNot = Layout::kNotFixed;
   const struct {
     const char* text;
     std::size_t fields;
@@ -469,48 +505,47 @@ TEST(LayoutSteps, PlainRecordsAndTheirLengths) {
       {"(i2,a)", kNot, 0, 0},
       {"(i2/i2)", kNot, 0, 0},
       {"('x',/)", kNot, 0, 0},
-      {"(3(1000(1000('ab',i1))))", kNot, 0, 0},
   };
   for (const auto& c : cases) {
-    const Layout layout(c.text);
-    EXPECT_EQ(layout.plain_record_fields(), c.fields) << c.text;
+    const CompiledLayout layout(c.text);
+    EXPECT_EQ(layout.fixed_fields, c.fields) << c.text;
     if (c.fields != kNot) {
-      EXPECT_EQ(layout.plain_record_length(), c.length) << c.text;
-      EXPECT_EQ(layout.plain_record_longest(), c.longest) << c.text;
-      EXPECT_EQ(layout.plain_fields().size(), c.fields) << c.text;
+      EXPECT_EQ(layout.fixed_record.size(), c.length) << c.text;
+      EXPECT_EQ(layout.fixed_longest, c.longest) << c.text;
+      EXPECT_EQ(layout.fields.size(), c.fields) << c.text;
     }
   }
 }
 
-// A plain record as it stands before its fields are written, and where
+// A fixed record as it stands before its fields are written, and where
 // they go: "(kind width.digits @offset)" for each.
 TEST(LayoutSteps, PlainRecordsAndTheirFields) {
   const auto fields = [](const Layout& layout) {
     std::string out;
-    for (const PlainField& f : layout.plain_fields()) {
+    for (const FixedField& f : layout.fields) {
       out += f.kind == LayoutStep::kInteger ? "(i" : "(f";
       out += std::to_string(f.width) + "." + std::to_string(f.digits) + " @" +
              std::to_string(f.offset) + ")";
     }
     return out;
   };
-  const Layout row(texts::kRowWide);
-  EXPECT_EQ(row.plain_record(), "     ,       ");
-  EXPECT_EQ(row.plain_record_in_a_name_field(), "     ,       " + std::string(67, ' '));
+  const Layout& row = KeptLayout(texts::kRowWide);
+  EXPECT_EQ(row.fixed_record, "     ,       ");
   EXPECT_EQ(fields(row), "(i5.0 @0)(f7.3 @6)");
-  EXPECT_FALSE(row.plain_record_holds());
-  const Layout groups("('x',2(i2,3x),'y')");
-  EXPECT_EQ(groups.plain_record(), "x" + std::string(10, ' ') + "y");
+  EXPECT_FALSE(row.fixed_holds);
+  const CompiledLayout groups("('x',2(i2,3x),'y')");
+  EXPECT_EQ(groups.fixed_record, "x" + std::string(10, ' ') + "y");
   EXPECT_EQ(fields(groups), "(i2.0 @1)(i2.0 @6)");
-  const Layout held("(2x,f6.1,'ab',$)");
-  EXPECT_EQ(held.plain_record(), std::string(8, ' ') + "ab");
+  const CompiledLayout held("(2x,f6.1,'ab',$)");
+  EXPECT_EQ(held.fixed_record, std::string(8, ' ') + "ab");
   EXPECT_EQ(fields(held), "(f6.1 @2)");
-  EXPECT_TRUE(held.plain_record_holds());
-  const Layout pair(texts::kDuplicatePair);
-  EXPECT_EQ(pair.plain_fields().size(), 6u);
-  EXPECT_EQ(pair.plain_record().size(), 70u);
-  const Layout wide("(80x,i5)");
-  EXPECT_EQ(wide.plain_record_in_a_name_field(), std::string(85, ' '));
+  EXPECT_TRUE(held.fixed_holds);
+  const Layout& pair = KeptLayout(texts::kDuplicatePair);
+  EXPECT_EQ(pair.fields.size(), 6u);
+  EXPECT_EQ(pair.fixed_record.size(), 70u);
+  const CompiledLayout wide("(80x,i5)");
+  EXPECT_EQ(wide.fixed_record, std::string(85, ' '));
+  EXPECT_EQ(fields(wide), "(i5.0 @80)");
 }
 
 // A generated layout: items of every kind, groups up to two deep.
@@ -580,8 +615,7 @@ TEST(LayoutSteps, GeneratedLayoutsWriteAsTheirWalk) {
   std::mt19937 random(20261216);
   for (int n = 0; n < 3000; ++n) {
     const std::string text = "(" + RandomItems(random, 0) + ")";
-    const Layout layout(text);
-    ASSERT_TRUE(layout.has_steps()) << text;
+    const CompiledLayout layout(text);
     const std::vector<LayoutItem::Kind> kinds = FieldKinds(layout, 2);
     for (int k = 0; k < 3; ++k) {
       std::vector<Value> values;

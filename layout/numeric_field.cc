@@ -186,7 +186,7 @@ namespace {
 // FormatFixedShort for `kDigits` decimals, which the compiler then divides
 // by with multiplications.
 template <int kDigits>
-bool FixedShort(float value, int width, char* out) {
+[[gnu::always_inline]] inline bool FixedShort(float value, int width, char* out) {
   // The scaled magnitude as fixed_text::Exact finds it, here only when it
   // fits 32 bits.
   std::uint64_t scaled;
@@ -233,39 +233,41 @@ bool FixedShort(float value, int width, char* out) {
   return true;
 }
 
-// A fixed-point field of kDigits decimals, the short way where it takes
-// the value.
-template <int kDigits>
-void FixedField(float value, int width, char* out) {
-  if (!FixedShort<kDigits>(value, width, out)) FormatFixedByText(value, width, kDigits, out);
-}
-
-// The short way and the writer for each number of decimals the short way
-// takes, each a function of its own.
+// The short way for each number of decimals it takes, each a function of
+// its own.
 constexpr bool (*kFixedShort[])(float, int, char*) = {
     FixedShort<0>, FixedShort<1>, FixedShort<2>, FixedShort<3>, FixedShort<4>,
     FixedShort<5>, FixedShort<6>, FixedShort<7>, FixedShort<8>, FixedShort<9>};
-constexpr FixedFieldWriter kFixedFields[] = {
-    FixedField<0>, FixedField<1>, FixedField<2>, FixedField<3>, FixedField<4>,
-    FixedField<5>, FixedField<6>, FixedField<7>, FixedField<8>, FixedField<9>};
 static_assert(std::size(kFixedShort) == fixed_text::kExactMaxDigits + 1);
-static_assert(std::size(kFixedFields) == fixed_text::kExactMaxDigits + 1);
 
 }  // namespace
+
+// A fixed-point field of kDigits decimals, the short way where it takes
+// the value.
+template <int kDigits>
+void FormatFixedDigits(float value, int width, char* out) {
+  if (!FixedShort<kDigits>(value, width, out)) FormatFixedByText(value, width, kDigits, out);
+}
+template void FormatFixedDigits<0>(float, int, char*);
+template void FormatFixedDigits<1>(float, int, char*);
+template void FormatFixedDigits<2>(float, int, char*);
+template void FormatFixedDigits<3>(float, int, char*);
+template void FormatFixedDigits<4>(float, int, char*);
+template void FormatFixedDigits<5>(float, int, char*);
+template void FormatFixedDigits<6>(float, int, char*);
+template void FormatFixedDigits<7>(float, int, char*);
+template void FormatFixedDigits<8>(float, int, char*);
+template void FormatFixedDigits<9>(float, int, char*);
+static_assert(FixedWriterFor(fixed_text::kExactMaxDigits + 1) == nullptr);
 
 bool FormatFixedShort(float value, int width, int digits, char* out) {
   return static_cast<unsigned>(digits) < std::size(kFixedShort) &&
          kFixedShort[digits](value, width, out);
 }
 
-FixedFieldWriter FixedWriterFor(int digits) {
-  return static_cast<unsigned>(digits) < std::size(kFixedFields) ? kFixedFields[digits]
-                                                                  : nullptr;
-}
-
 void FormatFixed(float value, int width, int digits, char* out) {
-  if (static_cast<unsigned>(digits) < std::size(kFixedFields)) {
-    kFixedFields[digits](value, width, out);
+  if (const FixedFieldWriter writer = FixedWriterFor(digits)) {
+    writer(value, width, out);
   } else {
     FormatFixedByText(value, width, digits, out);
   }

@@ -36,10 +36,38 @@ void FormatFixed(float value, int width, int digits, char* out);
 
 // FormatFixed with a number of decimals fixed beforehand (the writer of a
 // layout's field): FixedWriterFor(digits) writes as FormatFixed(value,
-// width, digits, out) does, for 0 to fixed_text::kExactMaxDigits decimals;
-// null for more.
+// width, digits, out) does, for 0 to 9 (fixed_text::kExactMaxDigits)
+// decimals; null for more. A layout's program keeps it for each of its
+// fixed record's fields when the program is built.
 using FixedFieldWriter = void (*)(float value, int width, char* out);
-FixedFieldWriter FixedWriterFor(int digits);
+template <int kDigits>
+void FormatFixedDigits(float value, int width, char* out);
+constexpr FixedFieldWriter FixedWriterFor(int digits) {
+  switch (digits) {
+    case 0:
+      return &FormatFixedDigits<0>;
+    case 1:
+      return &FormatFixedDigits<1>;
+    case 2:
+      return &FormatFixedDigits<2>;
+    case 3:
+      return &FormatFixedDigits<3>;
+    case 4:
+      return &FormatFixedDigits<4>;
+    case 5:
+      return &FormatFixedDigits<5>;
+    case 6:
+      return &FormatFixedDigits<6>;
+    case 7:
+      return &FormatFixedDigits<7>;
+    case 8:
+      return &FormatFixedDigits<8>;
+    case 9:
+      return &FormatFixedDigits<9>;
+    default:
+      return nullptr;
+  }
+}
 
 // The two ways FormatFixed takes. FormatFixedShort writes the field
 // straight from the value's scaled magnitude (as fixed_text::Exact finds

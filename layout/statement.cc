@@ -2,81 +2,49 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/copy_bytes.h"
-#include "layout/numeric_field.h"
 #include "streams/streams.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
 
-// The field of a plain record for `value`, into `record`; false for an
-// identity number that does not fit its integer field (which may be left
-// with asterisks): its record is longer than the plain one.
-[[gnu::always_inline]] inline bool WritePlainField(const PlainField& field,
-                                                   const LayoutValue& value,
-                                                   RememberedFields* remembered, char* record) {
-  char* const at = record + field.offset;
-  if (field.kind == LayoutStep::kInteger) {
-    const std::int32_t integer = value.AsInteger();
-    if (remembered == nullptr) {
-      // Whether the value is an identity number matters only where it does
-      // not fit.
-      return FormatIntegerFits(integer, field.width, at) ||
-             value.kind() != LayoutValue::kIdentity;
-    }
-    if (value.kind() == LayoutValue::kIdentity && IntegerLength(integer) > field.width) {
-      return false;
-    }
-    remembered->Integer(integer, field.width, at);
-    return true;
-  }
-  const float real = value.AsReal();
-  if (remembered != nullptr) {
-    remembered->Fixed(real, field.width, field.digits, at);
-  } else if (field.fixed != nullptr) {
-    field.fixed(real, field.width, at);
-  } else {
-    FormatFixed(real, field.width, field.digits, at);
-  }
-  return true;
+using Values = std::span<const LayoutValue>;
+
+[[noreturn]] void EndOfRecord(const Statement& where) {
+  throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where);
 }
 
-// The fields of a plain layout's record with a value for each field, into
-// `out`, which holds the record as it stands before them; false where an
-// identity number does not fit its field (the fields before it written).
-bool WritePlainFields(const Layout& layout, LayoutValues values, char* out) {
-  const LayoutValue* value = values.begin();
-  for (const PlainField& field : layout.plain_fields()) {
-    if (!WritePlainField(field, *value++, nullptr, out)) return false;
-  }
-  return true;
-}
-
-// The record under construction: its bytes gathered in a buffer that only
-// grows, kept from one statement to the next, so that a record costs no
-// allocation once the longest one has been seen. The buffer is given at the
-// first bytes, not when the program starts (nothing allocates before the
-// fault handler is in); even an empty record has bytes that are not null.
+// The record a statement writes in the writer's own buffer: its bytes, and
+// where the values of its text fields stand. The buffer grows as records
+// need and is kept from one statement to the next, so that a record costs
+// no allocation once the longest one has been seen. (A fixed record may be
+// written into a room of fixed size that its sink gives instead: a name
+// field, a stream's block.)
 class Record {
  public:
+  // No bytes until the first record.
+  Record() = default;
+
   void Clear() {
     size_ = 0;
     values_.clear();
-    plain_ = 0;
+    fixed_ = 0;
   }
   // Makes room for `n` more bytes at the end and returns where they go.
   char* Extend(std::size_t n) {
-    if (n >= bytes_.size() - size_) Grow(n);
-    char* at = bytes_.data() + size_;
+    if (n > room_ - size_) Grow(n);
+    char* at = bytes_ + size_;
     size_ += n;
     return at;
   }
+  // Gives back `n` bytes of those Extend gave last.
+  void GiveBack(std::size_t n) { size_ -= n; }
   void Append(std::string_view text) {
     if (!text.empty()) CopyBytes(Extend(text.size()), text.data(), text.size());
   }
@@ -87,400 +55,305 @@ class Record {
     values_.push_back({size_, text.size()});
     Append(text);
   }
-  std::string_view view() const { return {size_ != 0 ? bytes_.data() : "", size_}; }
+  std::string_view view() const { return {bytes_, size_}; }
   ValueRuns values() const { return values_; }
 
-  // The one record of a plain layout with a value for each field. When the
-  // buffer holds the record of the statement before, of the same layout,
-  // only the fields whose values differ are written again, as in the lines
-  // of a report that repeat most of the line before. Where an identity
-  // number does not fit its field, the record, longer than the plain one,
-  // is written by the layout's steps (WriteWider).
-  void WritePlain(const Layout& layout, LayoutValues values, RememberedFields* remembered);
+  // Puts the record ending behind the record, not in it.
+  void Follow() {
+    if (kRecordEnding.size() > room_ - size_) {
+      Extend(kRecordEnding.size());
+      GiveBack(kRecordEnding.size());
+    }
+    bytes_[size_] = kRecordEnding[0];
+    bytes_[size_ + 1] = kRecordEnding[1];
+  }
+  // The statement's last record, to `sink`: with the record ending behind
+  // it, unless held.
+  void EndStatement(RecordSink& sink, bool hold, const Statement& where) {
+    if (hold) {
+      sink.EndStatement(view(), values(), true, where);
+      return;
+    }
+    Follow();
+    sink.EndStatementFollowed(FollowedRecord{view(), values()}, where);
+  }
+
+  // Ends the record at a record break: to `sink`, and a new one begins.
+  void EndRecord(RecordSink& sink, const Statement& where) {
+    sink.EndRecord(view(), values(), where);
+    Clear();
+  }
+
+  // The fixed record of `layout` with a value for each field, in the
+  // buffer.
+  void WriteFixed(const Layout& layout, Values values, RememberedFields* remembered);
+  // Whether the buffer holds the fixed record of `layout`, written by the
+  // statement before; its fields' values are then noted.
+  bool Holds(const Layout& layout) const { return fixed_ == layout.identity; }
+  // The fixed record of `layout` that the buffer holds, with only the
+  // fields whose values differ from the statement before written again,
+  // as in the lines of a report that repeat most of the line before.
+  void WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
-  [[gnu::noinline]] void Grow(std::size_t n) {
-    bytes_.resize(std::max({std::size_t{256}, 2 * bytes_.size(), size_ + n + 1}));
-  }
-  // Out of line too: the plain record's way does not pay for it.
-  [[gnu::noinline]] void WriteWider(const Layout& layout, LayoutValues values,
-                                    RememberedFields* remembered);
+  [[gnu::noinline]] void Grow(std::size_t n);
 
-  std::vector<char> bytes_;
+  // The writer's buffer starts with no bytes of its own; an empty record
+  // has bytes that are not null all the same.
+  static inline char no_bytes_[1];
+  char* bytes_ = no_bytes_;
   std::size_t size_ = 0;
-  // Where the values of text fields stand in the record; like the bytes,
-  // kept from one statement to the next.
+  std::size_t room_ = 0;
+  std::unique_ptr<char[]> owned_;
   std::vector<ValueRun> values_;
-  // The plain record that the bytes hold whole, by its layout's identity
+  // The fixed record that the bytes hold whole, by its layout's identity
   // (0 for none), and the number bits of each of its fields' values; until
   // the next statement clears the record.
   static constexpr std::size_t kKeptFields = 8;
-  std::uint64_t plain_ = 0;
-  std::uint64_t plain_bits_[kKeptFields];
+  std::uint64_t fixed_ = 0;
+  std::uint64_t fixed_bits_[kKeptFields];
 };
 
-// The record under construction; one statement runs at a time. Made at
-// start-up, with no buffer yet, rather than on first use, so that a
-// statement does not test a guard each time it asks for it.
+void Record::Grow(std::size_t n) {
+  const std::size_t room = std::max({2 * room_, size_ + n, std::size_t{256}});
+  std::unique_ptr<char[]> grown(new char[room]);
+  std::memcpy(grown.get(), bytes_, size_);
+  owned_ = std::move(grown);
+  bytes_ = owned_.get();
+  room_ = room;
+}
+
+// The writer's buffer; one statement runs at a time. It allocates nothing
+// until the first statement, which runs after the start-up of the process.
 Record record_buffer;
-Record& RecordBuffer() { return record_buffer; }
 
-// Walks a layout's items with the statement's values.
-class Walker {
- public:
-  Walker(LayoutValues values, RecordSink* sink, RememberedFields* remembered,
-         const Statement& where)
-      : next_(values.begin()),
-        end_(values.end()),
-        sink_(sink),
-        remembered_(remembered),
-        where_(where),
-        record_(&RecordBuffer()) {
-    record_->Clear();
-  }
-
-  void Run(const Layout& layout) {
-    const std::vector<LayoutItem>& items = layout.items();
-    std::size_t start = 0;
-    for (;;) {
-      const auto before = next_;
-      if (!Walk(items, start)) break;
-      // Values left at the end of the layout: the record ends and the walk
-      // starts again at the restart item. A pass that took no value stops.
-      if (next_ == end_ || next_ == before) break;
-      Break();
-      start = layout.restart();
-    }
-    sink_->EndStatement(record_->view(), record_->values(), hold_, where_);
-  }
-
- private:
-  // False when a field found no value left: the walk stops there.
-  bool Walk(const std::vector<LayoutItem>& items, std::size_t start) {
-    // The bounds are taken once: the compiler cannot see that writing the
-    // record leaves the items alone.
-    const LayoutItem* const end = items.data() + items.size();
-    for (const LayoutItem* at = items.data() + start; at < end; ++at) {
-      const LayoutItem& item = *at;
-      switch (item.kind) {
-        case LayoutItem::kText:
-          Emit(item.text);
-          break;
-        case LayoutItem::kBlanks:
-          pending_blanks_ += static_cast<std::size_t>(item.count);
-          break;
-        case LayoutItem::kBreak:
-          Break();
-          break;
-        case LayoutItem::kHold:
-          hold_ = true;
-          break;
-        case LayoutItem::kGroup:
-          for (int n = 0; n < item.count; ++n) {
-            if (!Walk(item.items, 0)) return false;
-          }
-          break;
-        default:
-          if (next_ == end_) return false;
-          Field(item, *next_++);
-          break;
-      }
-    }
-    return true;
-  }
-
-  void Break() {
-    pending_blanks_ = 0;
-    sink_->EndRecord(record_->view(), record_->values(), where_);
-    record_->Clear();
-  }
-
-  void WritePendingBlanks() {
-    if (pending_blanks_ == 0) return;
-    record_->AppendBlanks(pending_blanks_);
-    pending_blanks_ = 0;
-  }
-
-  void Emit(std::string_view bytes) {
-    WritePendingBlanks();
-    record_->Append(bytes);
-  }
-
-  char* Reserve(int width) {
-    WritePendingBlanks();
-    return record_->Extend(static_cast<std::size_t>(width));
-  }
-
-  void Field(const LayoutItem& item, const LayoutValue& value) {
-    switch (item.kind) {
-      case LayoutItem::kInteger: {
-        const int width = value.IntegerFieldWidth(item.count);
-        Integer(value.AsInteger(), width, Reserve(width));
-        break;
-      }
-      case LayoutItem::kFixed:
-        Fixed(value.AsReal(), item.count, item.digits, Reserve(item.count));
-        break;
-      default:
-        WritePendingBlanks();
-        record_->AppendValue(value.text());
-        break;
-    }
-  }
-
-  void Integer(std::int32_t value, int width, char* out) {
-    if (remembered_ != nullptr) {
-      remembered_->Integer(value, width, out);
-    } else {
-      FormatInteger(value, width, out);
-    }
-  }
-
-  void Fixed(float value, int width, int digits, char* out) {
-    if (remembered_ != nullptr) {
-      remembered_->Fixed(value, width, digits, out);
-    } else {
-      FormatFixed(value, width, digits, out);
-    }
-  }
-
-  LayoutValues::iterator next_;
-  LayoutValues::iterator end_;
-  RecordSink* sink_;
-  RememberedFields* remembered_;
-  const Statement& where_;
-  Record* record_;
-  std::size_t pending_blanks_ = 0;
-  bool hold_ = false;
-};
-
-// Writes a statement by the steps of a layout's writer: the records the
-// Walker gives, with no walk over the items.
-class StepWriter {
- public:
-  StepWriter(LayoutValues values, RecordSink* sink, RememberedFields* remembered,
-             const Statement& where)
-      : next_(values.begin()),
-        end_(values.end()),
-        sink_(sink),
-        remembered_(remembered),
-        where_(where),
-        record_(&RecordBuffer()) {
-    record_->Clear();
-  }
-
-  void Run(const Layout& layout) {
-    std::span<const LayoutStep> steps = layout.first_steps();
-    for (;;) {
-      const auto before = next_;
-      if (!Pass(layout, steps)) break;
-      // As the Walker: values left start a new record at the restart item,
-      // unless the pass took none.
-      if (next_ == end_ || next_ == before) break;
-      EndRecord();
-      steps = layout.restart_steps();
-    }
-    sink_->EndStatement(record_->view(), record_->values(), hold_, where_);
-  }
-
- private:
-  // False when a field found no value left.
-  bool Pass(const Layout& layout, std::span<const LayoutStep> steps) {
+// Carries out the steps of `layout` with `values` into `record`, from the
+// first pass on: records ended by a record break go to `sink`. Returns
+// whether the statement holds its last record.
+bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
+              Record& record, RecordSink& sink, const Statement& where) {
+  const LayoutValue* next = values.data();
+  const LayoutValue* const end = next + values.size();
+  bool hold = false;
+  std::span<const LayoutStep> steps = layout.first_steps;
+  for (;;) {
+    const LayoutValue* const before = next;
     for (const LayoutStep& step : steps) {
       switch (step.kind) {
         case LayoutStep::kText:
-          record_->Append(layout.step_text(step));
-          break;
+          record.Append(layout.StepText(step));
+          continue;
         case LayoutStep::kBreak:
-          EndRecord();
-          break;
+          record.EndRecord(sink, where);
+          continue;
         case LayoutStep::kHold:
-          hold_ = true;
-          break;
+          hold = true;
+          continue;
         default:
-          if (next_ == end_) return false;
-          if (step.blanks != 0) record_->AppendBlanks(step.blanks);
-          Field(step, *next_++);
           break;
       }
-    }
-    return true;
-  }
-
-  void EndRecord() {
-    sink_->EndRecord(record_->view(), record_->values(), where_);
-    record_->Clear();
-  }
-
-  void Field(const LayoutStep& step, const LayoutValue& value) {
-    switch (step.kind) {
-      case LayoutStep::kInteger: {
-        const std::int32_t integer = value.AsInteger();
-        const int width = value.IntegerFieldWidth(step.width);
-        char* out = record_->Extend(static_cast<std::size_t>(width));
-        if (remembered_ != nullptr) {
-          remembered_->Integer(integer, width, out);
-        } else {
-          FormatInteger(integer, width, out);
-        }
-        break;
+      // A field with no value left: the statement ends here.
+      if (next == end) return hold;
+      if (step.blanks != 0) record.AppendBlanks(step.blanks);
+      const LayoutValue& value = *next++;
+      if (step.kind == LayoutStep::kTextField) {
+        record.AppendValue(value.text());
+        continue;
       }
-      case LayoutStep::kFixed: {
-        const float real = value.AsReal();
-        char* out = record_->Extend(step.width);
-        if (remembered_ != nullptr) {
-          remembered_->Fixed(real, step.width, step.digits, out);
-        } else {
-          FormatFixed(real, step.width, step.digits, out);
-        }
-        break;
-      }
-      default:
-        record_->AppendValue(value.text());
-        break;
+      const std::size_t room = NumericFieldRoom(step.kind, step.width);
+      char* const at = record.Extend(room);
+      record.GiveBack(room - WriteNumericField(step.kind, step.width, step.digits, value,
+                                               remembered, at));
+    }
+    // Values left at the end of the layout: the record ends and the steps
+    // start again at the restart item, unless the pass took none.
+    if (next == end || next == before) return hold;
+    record.EndRecord(sink, where);
+    steps = layout.restart_steps;
+  }
+}
+
+// The fixed record of `layout` in `out` (room for layout.fixed_longest
+// bytes), where field `i` took `took` bytes, more than its width, at its
+// place: what follows it in the record moves right by as many, the record's
+// bytes between the fields copied again from its layout and the fields
+// after it written at their new places. Returns the record's length.
+[[gnu::noinline]] std::size_t WriteShifted(const Layout& layout, Values values,
+                                           RememberedFields* remembered, char* out,
+                                           std::size_t i, std::size_t took) {
+  const std::string_view record = layout.fixed_record;
+  const std::span<const FixedField> fields = layout.fields;
+  std::size_t from = fields[i].offset + fields[i].width;  // in the layout's record
+  std::size_t at = fields[i].offset + took;                // in `out`
+  for (std::size_t j = i + 1; j < fields.size(); ++j) {
+    const FixedField& field = fields[j];
+    const std::size_t between = field.offset - from;
+    CopyBytes(out + at, record.data() + from, between);
+    at += between;
+    at += WriteNumericField(field.kind, field.width, field.digits, values[j], remembered,
+                            out + at, field.fixed);
+    from = field.offset + field.width;
+  }
+  CopyBytes(out + at, record.data() + from, record.size() - from);
+  return at + record.size() - from;
+}
+
+// The fixed record of `layout` with a value for each field, into `out`,
+// which has room for layout.fixed_longest bytes; returns its length.
+[[gnu::always_inline]] inline std::size_t WriteFixedRecord(const Layout& layout,
+                                                           Values values,
+                                                           RememberedFields* remembered,
+                                                           char* out) {
+  CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
+  const LayoutValue* value = values.data();
+  for (const FixedField& field : layout.fields) {
+    const std::size_t took = WriteNumericField(field.kind, field.width, field.digits, *value++,
+                                               remembered, out + field.offset, field.fixed);
+    if (took != field.width) {
+      return WriteShifted(layout, values, remembered, out,
+                          static_cast<std::size_t>(&field - layout.fields.data()), took);
     }
   }
+  return layout.fixed_record.size();
+}
 
-  LayoutValues::iterator next_;
-  LayoutValues::iterator end_;
-  RecordSink* sink_;
-  RememberedFields* remembered_;
-  const Statement& where_;
-  Record* record_;
-  bool hold_ = false;
-};
+void Record::WriteFixed(const Layout& layout, Values values,
+                        RememberedFields* remembered) {
+  Clear();
+  char* const out = Extend(layout.fixed_longest);
+  size_ = WriteFixedRecord(layout, values, remembered, out);
+  const std::span<const FixedField> fields = layout.fields;
+  if (size_ != layout.fixed_record.size() || fields.size() > kKeptFields) return;
+  const LayoutValue* value = values.data();
+  for (std::size_t i = 0; i < fields.size(); ++i) fixed_bits_[i] = (value++)->number_bits();
+  fixed_ = layout.identity;
+}
 
-// The fixed-length record of an in-memory target.
+void Record::WriteChanged(const Layout& layout, Values values,
+                          RememberedFields* remembered) {
+  const FixedField* const fields = layout.fields.data();
+  const std::size_t count = layout.fields.size();
+  const LayoutValue* const value = values.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t bits = value[i].number_bits();
+    if (bits == fixed_bits_[i]) continue;
+    fixed_bits_[i] = bits;
+    const FixedField& field = fields[i];
+    const std::size_t took = WriteNumericField(field.kind, field.width, field.digits, value[i],
+                                               remembered, bytes_ + field.offset, field.fixed);
+    if (took != field.width) {
+      // Longer now, and no longer the fixed record; the buffer has room for
+      // its longest, which it held before.
+      const std::size_t length = WriteShifted(layout, values, remembered, bytes_, i, took);
+      Clear();
+      size_ = length;
+      return;
+    }
+  }
+}
+
+// The fixed-length record of an in-memory target, which holds one record
+// alone: the statement's last, when it fits. A fixed record that fits it
+// for any values is written straight into the target.
 class InMemorySink : public RecordSink {
  public:
-  explicit InMemorySink(InMemoryTarget target) : target_(target) {}
-  // The target holds a single record: there is no next one to go on to.
+  explicit InMemorySink(InMemoryTarget target)
+      : slice_(target.field->bytes.data()), length_(static_cast<std::size_t>(target.length)) {}
   void EndRecord(std::string_view, ValueRuns, const Statement& where) override {
-    Overflow(where);
+    EndOfRecord(where);
   }
   void EndStatement(std::string_view record, ValueRuns, bool,
                     const Statement& where) override {
-    const auto length = static_cast<std::size_t>(target_.length);
-    if (record.size() > length) Overflow(where);
-    char* slice = target_.field->bytes.data();
-    std::copy(record.begin(), record.end(), slice);
-    std::fill(slice + record.size(), slice + length, ' ');
-    written_ = record.size();
+    if (record.size() > length_) EndOfRecord(where);
+    std::memcpy(slice_, record.data(), record.size());
+    EndStatementInRoom(record.size());
+  }
+  char* StatementRoom(std::size_t size) override { return size <= length_ ? slice_ : nullptr; }
+  void EndStatementInRoom(std::size_t length) override {
+    std::memset(slice_ + length, ' ', length_ - length);
+    written_ = length;
   }
   std::size_t written() const { return written_; }
 
  private:
-  [[noreturn]] static void Overflow(const Statement& where) {
-    throw RuntimeFailure(-1, "", std::string(texts::kEndOfRecord), where);
-  }
-  InMemoryTarget target_;
+  char* slice_;
+  std::size_t length_;
   std::size_t written_ = 0;
 };
 
-[[gnu::noinline]] void Record::WritePlain(const Layout& layout, LayoutValues values,
-                                          RememberedFields* remembered) {
-  const std::span<const PlainField> fields = layout.plain_fields();
-  const LayoutValue* value = values.begin();
-  if (plain_ == layout.identity()) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const LayoutValue& changed = *value++;
-      const std::uint64_t bits = changed.number_bits();
-      if (bits == plain_bits_[i]) continue;
-      plain_bits_[i] = bits;
-      if (!WritePlainField(fields[i], changed, remembered, bytes_.data())) {
-        WriteWider(layout, values, remembered);
-        return;
-      }
-    }
-    return;
-  }
-  Clear();
-  const std::string_view record = layout.plain_record();
-  char* const out = Extend(record.size());
-  std::memcpy(out, record.data(), record.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i < kKeptFields) plain_bits_[i] = value->number_bits();
-    if (!WritePlainField(fields[i], *value, remembered, out)) {
-      WriteWider(layout, values, remembered);
+}  // namespace
+
+void RecordSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+  EndStatement(record.bytes, record.values, false, where);
+}
+
+char* RecordSink::StatementRoom(std::size_t) { return nullptr; }
+void RecordSink::EndStatementInRoom(std::size_t) {}
+
+namespace {
+
+// A statement of a layout's fixed record, a value for each field: the
+// record copied and its fields written, with no pass over the steps; where
+// the sink has room, straight into it.
+[[gnu::noinline]] void WriteFixedStatement(RecordSink& sink, const Layout& layout,
+                                           Values values, RememberedFields* remembered,
+                                           const Statement& where) {
+  if (!layout.fixed_holds) {
+    if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
+      sink.EndStatementInRoom(WriteFixedRecord(layout, values, remembered, room));
       return;
     }
-    ++value;
   }
-  if (fields.size() <= kKeptFields) plain_ = layout.identity();
+  Record& record = record_buffer;
+  record.WriteFixed(layout, values, remembered);
+  record.EndStatement(sink, layout.fixed_holds, where);
 }
 
-// Where a statement of one record that the StepWriter writes leaves that
-// record: in the record buffer, for the caller to hand on.
-class LeftInTheBuffer : public RecordSink {
- public:
-  void EndRecord(std::string_view, ValueRuns, const Statement&) override {}
-  void EndStatement(std::string_view, ValueRuns, bool, const Statement&) override {}
-};
-
-void Record::WriteWider(const Layout& layout, LayoutValues values,
-                        RememberedFields* remembered) {
-  // The StepWriter clears the buffer, and with it what it remembered of
-  // the plain record.
-  LeftInTheBuffer buffer;
-  StepWriter(values, &buffer, remembered, Statement()).Run(layout);
+// The same where the buffer holds that record from the statement before.
+[[gnu::noinline]] void WriteChangedStatement(RecordSink& sink, const Layout& layout,
+                                             Values values, RememberedFields* remembered,
+                                             const Statement& where) {
+  Record& record = record_buffer;
+  record.WriteChanged(layout, values, remembered);
+  record.EndStatement(sink, layout.fixed_holds, where);
 }
 
-// A statement that is not one plain record, by the steps or the walk.
-[[gnu::noinline]] void WriteSteppedOrWalked(RecordSink& sink, const Layout& layout,
-                                            LayoutValues values, RememberedFields* remembered,
-                                            const Statement& where) {
-  if (layout.has_steps()) {
-    StepWriter(values, &sink, remembered, where).Run(layout);
-  } else {
-    Walker(values, &sink, remembered, where).Run(layout);
-  }
+// Any other statement, by the steps.
+[[gnu::noinline]] void WriteStepsStatement(RecordSink& sink, const Layout& layout,
+                                           Values values, RememberedFields* remembered,
+                                           const Statement& where) {
+  Record& record = record_buffer;
+  record.Clear();
+  const bool hold = RunSteps(layout, values, remembered, record, sink, where);
+  record.EndStatement(sink, hold, where);
 }
 
 }  // namespace
 
-void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
+void WriteLayout(RecordSink& sink, const Layout& layout, Values values,
                  RememberedFields* remembered, Statement where) {
-  if (layout.plain_record_fields() == values.size()) {
-    // One record of fixed length, a value for each field: the record
-    // copied and its fields written, with no pass over the steps.
-    Record& record = RecordBuffer();
-    record.WritePlain(layout, values, remembered);
-    sink.EndStatement(record.view(), record.values(), layout.plain_record_holds(), where);
-    return;
+  if (layout.fixed_fields != values.size()) {
+    WriteStepsStatement(sink, layout, values, remembered, where);
+  } else if (record_buffer.Holds(layout)) {
+    WriteChangedStatement(sink, layout, values, remembered, where);
+  } else {
+    WriteFixedStatement(sink, layout, values, remembered, where);
   }
-  const std::span<const LayoutStep> steps = layout.first_steps();
-  if (steps.size() == 1 && steps[0].kind == LayoutStep::kTextField &&
-      steps[0].blanks == 0 && values.size() == 1 && !values.begin()->text().empty()) {
-    // A layout of one text field alone, such as "(a)", with one value that
-    // is a text: the record is that text, handed on as it stands, not
-    // copied. (An empty one goes the general way, whose record buffer gives
-    // an empty record bytes that are not null.)
-    const std::string_view text = values.begin()->text();
-    const ValueRun run{0, text.size()};
-    sink.EndStatement(text, ValueRuns(&run, 1), false, where);
-    return;
-  }
-  WriteSteppedOrWalked(sink, layout, values, remembered, where);
-}
-
-void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values,
-                RememberedFields* remembered, Statement where) {
-  Walker(values, &sink, remembered, where).Run(layout);
 }
 
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,
                    Statement where) {
-  Record& record = RecordBuffer();
+  Record& record = record_buffer;
   record.Clear();
   record.AppendBlanks(1);
   for (std::string_view text : texts) record.AppendValue(text);
-  sink.EndStatement(record.view(), record.values(), false, where);
+  record.EndStatement(sink, false, where);
 }
 
 std::string_view StreamSink::Shown(std::string_view record, ValueRuns values) {
   // Only standard output can be such a terminal; the files pass at once.
-  if (unit_ != kConsoleOutput || !ShowsUtf8(unit_)) return record;
+  if (!utf8_) return record;
   shown_.clear();
   AppendForUtf8Terminal(record, values, shown_);
   return shown_;
@@ -496,6 +369,27 @@ void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool ho
   EndStatementRecord(unit_, Shown(record, values), hold, where);
 }
 
+void StreamSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+  if (utf8_) {
+    EndShownStatement(record.bytes, record.values, where);
+  } else {
+    EndStatementRecordFollowed(unit_, record.bytes, where);
+  }
+}
+
+void StreamSink::EndShownStatement(std::string_view record, ValueRuns values,
+                                   const Statement& where) {
+  EndStatement(record, values, false, where);
+}
+
+// A stream with a block is never a terminal that shows UTF-8: the record
+// goes into the block as it is.
+char* StreamSink::StatementRoom(std::size_t size) { return kestravoln::StatementRoom(unit_, size); }
+
+void StreamSink::EndStatementInRoom(std::size_t length) {
+  kestravoln::EndStatementInRoom(unit_, length);
+}
+
 void BothSinks::EndRecord(std::string_view record, ValueRuns values,
                           const Statement& where) {
   first_.EndRecord(record, values, where);
@@ -508,126 +402,15 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
-namespace {
-
-// The length of a statement's one record, by a layout's steps with
-// `values`; none when the statement would end more than one record (a
-// record break, values left for another pass).
-std::optional<std::size_t> SingleRecordLength(const Layout& layout, LayoutValues values) {
-  std::size_t length = 0;
-  auto next = values.begin();
-  for (const LayoutStep& step : layout.first_steps()) {
-    switch (step.kind) {
-      case LayoutStep::kText:
-        length += step.length;
-        break;
-      case LayoutStep::kBreak:
-        return std::nullopt;
-      case LayoutStep::kHold:
-        break;
-      case LayoutStep::kTextField:
-        if (next == values.end()) return length;
-        length += step.blanks + (next++)->text().size();
-        break;
-      case LayoutStep::kInteger:
-        if (next == values.end()) return length;
-        length += step.blanks + static_cast<std::size_t>((next++)->IntegerFieldWidth(step.width));
-        break;
-      default:
-        if (next == values.end()) return length;
-        ++next;
-        length += step.blanks + step.width;
-        break;
-    }
-  }
-  if (next != values.end() && next != values.begin()) return std::nullopt;
-  return length;
+void BothSinks::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+  first_.EndStatementFollowed(record, where);
+  second_.EndStatementFollowed(record, where);
 }
-
-// A statement of one record that fits the target's `length` bytes, by
-// the layout's steps straight into `slice`; the rest of the slice blanked.
-// Returns the record's length.
-[[gnu::noinline]] std::size_t WriteOneRecordBySteps(char* slice, std::size_t length,
-                                                    const Layout& layout, LayoutValues values) {
-  char* p = slice;
-  auto next = values.begin();
-  for (const LayoutStep& step : layout.first_steps()) {
-    // Byte by byte: texts and blank runs of a few bytes cost less so than
-    // by calls of memcpy and memset.
-    if (step.kind == LayoutStep::kText) {
-      for (const char c : layout.step_text(step)) *p++ = c;
-      continue;
-    }
-    if (step.kind == LayoutStep::kHold) continue;
-    if (next == values.end()) break;
-    const LayoutValue& value = *next++;
-    for (std::uint32_t i = 0; i < step.blanks; ++i) *p++ = ' ';
-    switch (step.kind) {
-      case LayoutStep::kInteger: {
-        const int width = value.IntegerFieldWidth(step.width);
-        FormatInteger(value.AsInteger(), width, p);
-        p += width;
-        break;
-      }
-      case LayoutStep::kFixed:
-        FormatFixed(value.AsReal(), step.width, step.digits, p);
-        p += step.width;
-        break;
-      default:
-        p = std::copy(value.text().begin(), value.text().end(), p);
-        break;
-    }
-  }
-  std::fill(p, slice + length, ' ');
-  return static_cast<std::size_t>(p - slice);
-}
-
-// A statement into an in-memory target that is not a plain record: one
-// record that fits is written by the steps straight into the target; any
-// other goes through a sink, which gives the same bytes or fails as it
-// should.
-[[gnu::noinline]] std::size_t WriteMeasured(InMemoryTarget target, const Layout& layout,
-                                            LayoutValues values, const Statement& where) {
-  const auto target_length = static_cast<std::size_t>(target.length);
-  const std::optional<std::size_t> length =
-      layout.has_steps() ? SingleRecordLength(layout, values) : std::nullopt;
-  if (!length || *length > target_length) {
-    InMemorySink sink(target);
-    WriteLayout(sink, layout, values, nullptr, where);
-    return sink.written();
-  }
-  return WriteOneRecordBySteps(target.field->bytes.data(), target_length, layout, values);
-}
-
-}  // namespace
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
                         Statement where) {
-  const auto target_length = static_cast<std::size_t>(target.length);
-  char* const slice = target.field->bytes.data();
-  if (layout.plain_record_fields() == values.size() &&
-      layout.plain_record_longest() <= target_length) {
-    // One record of fixed length, a value for each field (a result row):
-    // the record and the blanks behind it copied in one piece, then its
-    // fields written. The target holds the record however wide its
-    // identity numbers are: where one does not fit its field, the record,
-    // longer, is written again by the steps.
-    const char* const record = layout.plain_record_in_a_name_field().data();
-    if (target_length == kNameFieldLength) {
-      std::memcpy(slice, record, kNameFieldLength);  // a whole field, copied in place
-    } else {
-      std::memcpy(slice, record, target_length);
-    }
-    if (WritePlainFields(layout, values, slice)) return layout.plain_record_length();
-    return WriteOneRecordBySteps(slice, target_length, layout, values);
-  }
-  return WriteMeasured(target, layout, values, where);
-}
-
-std::size_t WalkLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,
-                       Statement where) {
   InMemorySink sink(target);
-  WalkLayout(sink, layout, values, nullptr, where);
+  WriteLayout(sink, layout, Values(values.begin(), values.size()), nullptr, where);
   return sink.written();
 }
 

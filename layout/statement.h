@@ -1,116 +1,60 @@
-// Output statements: a layout walked with its values, the records it gives
-// handed to a sink. Every console text and every line of the result file is
-// one output statement.
+// Output statements: a layout's program (layout/layout_program.h) carried
+// out with the statement's values, the records it gives handed to a sink.
+// Every console text and every line of the result file is one output
+// statement.
 //
 // A statement begins a new, empty record (behind a line a held statement
 // left open, on a stream). Texts and fields are added in turn; blanks of a
 // blank run only when a text or value follows in the same record; a record
-// break ends the record; the walk stops at the first field with no value
-// left, or at the end of the layout, where leftover values start a new
-// record at the layout's restart item. The last record ends with the
+// break ends the record; the statement stops at the first field with no
+// value left, or at the end of the layout, where leftover values start a
+// new record at the layout's restart item. The last record ends with the
 // statement, or stays open when the layout holds the line-hold mark.
+//
+// One writer carries out every statement: the steps of the program into a
+// record in the writer's own buffer, which grows. A statement of a fixed
+// record with a value for each field is that record copied and its fields
+// written, straight into a room of fixed size where the sink gives one (a
+// name field, a stream's block), else into the buffer; when the buffer
+// still holds the record of the statement before, of the same layout, only
+// the fields whose values changed are written again. How a field takes a
+// value is WriteNumericField's (layout/layout_value.h).
 #ifndef KESTRAVOLN_LAYOUT_STATEMENT_H_
 #define KESTRAVOLN_LAYOUT_STATEMENT_H_
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "layout/layout.h"
-#include "layout/numeric_field.h"
-#include "layout/remembered_fields.h"
 #include "layout/console_text.h"
+#include "layout/layout_program.h"
+#include "layout/layout_value.h"
+#include "layout/remembered_fields.h"
 #include "base/name_field.h"
 #include "base/run_ends.h"
+#include "streams/streams.h"
 
 namespace kestravoln {
 
-// A number that names someone, a roster or mark number, as against a count,
-// a position or a line number: a value of its own kind (see LayoutValue).
-struct IdentityNumber {
-  std::int32_t number;
+// A statement's last record, not held, where the record ending follows it
+// in memory (kRecordEnding in the two bytes behind its bytes, not part of
+// it), so that a stream may take both in one piece; and its value runs.
+struct FollowedRecord {
+  std::string_view bytes;
+  ValueRuns values;
 };
-
-// One value of an output statement. An integer field takes an integer, an
-// identity number, or a real truncated; a fixed-point field a real, or
-// either kind of integer converted; a text field a text (of a number, no
-// bytes).
-//
-// An integer field is exactly its width wide: an integer whose digits and
-// sign do not fit shows as asterisks. An identity number that does not fit
-// takes as many columns as its digits and sign need instead, with no
-// blanks, so that it is always readable (the record is then longer); one
-// that fits is written as an integer would be.
-class LayoutValue {
- public:
-  enum Kind { kInteger, kIdentity, kReal, kText };
-  LayoutValue(std::int32_t value) : kind_(kInteger) { number_.integer = value; }
-  // The number's bits stand in the real's place too: see number_bits.
-  LayoutValue(IdentityNumber value) : kind_(kIdentity) {
-    number_.integer = value.number;
-    std::memcpy(&number_.real, &value.number, sizeof number_.real);
-  }
-  LayoutValue(float value) : kind_(kReal) { number_.real = value; }
-  LayoutValue(std::string_view value) : kind_(kText), text_(value) {}
-
-  Kind kind() const { return kind_; }
-  std::int32_t integer() const { return number_.integer; }
-  float real() const { return number_.real; }
-  std::string_view text() const { return text_; }
-
-  // What a numeric field takes of the value: the integer of an integer
-  // field, the real of a fixed-point field.
-  std::int32_t AsInteger() const {
-    return kind_ == kReal ? static_cast<std::int32_t>(number_.real) : number_.integer;
-  }
-  float AsReal() const {
-    // The two kinds of integer come first.
-    return kind_ <= kIdentity ? static_cast<float>(number_.integer) : number_.real;
-  }
-  // The bytes the value takes in an integer field of `width`: the width,
-  // or the length of an identity number that does not fit it.
-  int IntegerFieldWidth(int width) const {
-    if (kind_ != kIdentity) return width;
-    const int length = IntegerLength(number_.integer);
-    return length > width ? length : width;
-  }
-
-  // The integer and the real side by side, as bits (the one of the other
-  // kind, and both of a text, 0; an identity number's in both): what a
-  // numeric field shows of the value follows from them alone, so two
-  // values with the same number bits give the same field. An identity
-  // number other than 0 has bits no other value has; 0 those of the
-  // integer 0, which every field holds.
-  std::uint64_t number_bits() const {
-    std::uint64_t bits;
-    std::memcpy(&bits, &number_, sizeof bits);
-    return bits;
-  }
-
- private:
-  Kind kind_;
-  struct {
-    std::int32_t integer = 0;
-    float real = 0;
-  } number_;
-  static_assert(sizeof number_ == sizeof(std::uint64_t));
-  std::string_view text_;
-};
-
-using LayoutValues = std::initializer_list<LayoutValue>;
 
 // Where the records of a statement go: a stream (StreamSink), two sinks at
-// once (BothSinks), or anything a test records them in. The program's
-// writers take the sinks they write to from the run sequence. A record's
-// bytes are only valid during the call. With each record come its value
-// runs: the bytes that the values of text fields gave it (a typed name,
-// say), as against the program's own bytes (quoted texts, counted literals,
-// blanks, the digits of numeric fields); a console may show the two
-// differently. `where` is the statement that writes the record, which a
-// failing stream names in its RuntimeFailure.
+// once (BothSinks), an in-memory target, or anything a test records them
+// in. The program's writers take the sinks they write to from the run
+// sequence. A record's bytes are only valid during the call. With each
+// record come its value runs: the bytes that the values of text fields
+// gave it (a typed name, say), as against the program's own bytes (quoted
+// texts, counted literals, blanks, the digits of numeric fields); a
+// console may show the two differently. `where` is the statement that
+// writes the record, which a failing stream names in its RuntimeFailure.
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
@@ -120,18 +64,30 @@ class RecordSink {
   // The statement's last record; `hold` leaves it without its ending.
   virtual void EndStatement(std::string_view record, ValueRuns values, bool hold,
                             const Statement& where) = 0;
+  // The statement's last record, not held, with the record ending behind
+  // it; by default as EndStatement.
+  virtual void EndStatementFollowed(const FollowedRecord& record, const Statement& where);
+  // Room in which the writer may write a statement's one record itself, of
+  // at most `size` bytes, with no value runs and not held, and then end the
+  // statement there by EndStatementInRoom, with nothing in between; null,
+  // as by default, where the sink takes its records by EndStatement only.
+  // The sink takes such a record as EndStatement would, and can refuse
+  // none.
+  virtual char* StatementRoom(std::size_t size);
+  virtual void EndStatementInRoom(std::size_t length);
 };
 
 // One output statement into `sink`. With `remembered`, integer and
 // fixed-point fields are taken from it instead of being converted afresh.
-void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+void WriteLayout(RecordSink& sink, const Layout& layout, std::span<const LayoutValue> values,
                  RememberedFields* remembered = nullptr, Statement where = Statement());
-
-// The same statement by a walk over the layout's items, as the program
-// wrote every statement before layouts had writers: the reference that the
-// tests hold each layout's writer (WriteLayout) to.
-void WalkLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
-                RememberedFields* remembered = nullptr, Statement where = Statement());
+// The same with the values listed at the call: WriteLayout(sink, layout,
+// {number, score}).
+inline void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
+                        RememberedFields* remembered = nullptr, Statement where = Statement()) {
+  WriteLayout(sink, layout, std::span<const LayoutValue>(values.begin(), values.size()),
+              remembered, where);
+}
 
 // A free-form write of texts: one record of one blank and each text whole.
 // The texts are values, as a text field's are.
@@ -144,20 +100,31 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 // program's own bytes as UTF-8 and the value runs as they came
 // (layout/console_text.h); every other stream gets the record as it is. A
 // failing stream operation raises a RuntimeFailure that carries the
-// statement that was writing.
+// statement that was writing. Where the stream gathers its output in a
+// block, a statement's one record is written straight into it. A sink is
+// made once the console is connected: a sink of standard output then takes
+// whether it shows UTF-8.
 class StreamSink : public RecordSink {
  public:
-  explicit StreamSink(int unit) : unit_(unit) {}
+  explicit StreamSink(int unit)
+      : unit_(unit), utf8_(unit == kConsoleOutput && ShowsUtf8(unit)) {}
   void EndRecord(std::string_view record, ValueRuns values,
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
+  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
+  char* StatementRoom(std::size_t size) override;
+  void EndStatementInRoom(std::size_t length) override;
 
  private:
   // The record as the stream shows it.
   std::string_view Shown(std::string_view record, ValueRuns values);
-
+  // The statement's last record shown otherwise, out of the way of the
+  // others.
+  [[gnu::noinline]] void EndShownStatement(std::string_view record, ValueRuns values,
+                                           const Statement& where);
   int unit_;
+  bool utf8_;
   std::string shown_;  // a record converted for a UTF-8 terminal
 };
 
@@ -172,6 +139,7 @@ class BothSinks : public RecordSink {
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
+  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
 
  private:
   RecordSink& first_;
@@ -188,14 +156,9 @@ struct InMemoryTarget {
 // One output statement into `target`; returns how many bytes it wrote. The
 // bytes of the record left unwritten become blanks, the bytes of the field
 // behind it keep theirs. Output past the length, or a record break, fails
-// with "End of record".
+// with "End of record", and the field is left as it was.
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout,
                         LayoutValues values = {}, Statement where = Statement());
-
-// The same by a walk over the layout's items, as WalkLayout: the reference
-// for the tests.
-std::size_t WalkLayout(InMemoryTarget target, const Layout& layout,
-                       LayoutValues values = {}, Statement where = Statement());
 
 }  // namespace kestravoln
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "layout/layout.h"
+#include "layout/layout_program.h"
+#include "layout/layout_walk.h"
 #include "base/name_field.h"
 
 namespace kestravoln {
@@ -44,35 +45,35 @@ class Records : public RecordSink {
 
 TEST(Statement, RecordsBlankRunsAndBreaks) {
   Records out;
-  WriteLayout(out, Layout("(/1x,3(1h=))"));
-  WriteLayout(out, Layout("( 2x,'>> x'/)"));
+  WriteLayout(out, CompiledLayout("(/1x,3(1h=))"));
+  WriteLayout(out, CompiledLayout("( 2x,'>> x'/)"));
   // Pending blanks are written only before a text or value of the record.
-  WriteLayout(out, Layout("(a,5x)"), {std::string_view("ab")});
-  WriteLayout(out, Layout("(5x/'c',4x)"));
+  WriteLayout(out, CompiledLayout("(a,5x)"), {std::string_view("ab")});
+  WriteLayout(out, CompiledLayout("(5x/'c',4x)"));
   // A text value keeps its trailing blanks.
-  WriteLayout(out, Layout("('[',a,']')"), {std::string_view("d  ")});
+  WriteLayout(out, CompiledLayout("('[',a,']')"), {std::string_view("d  ")});
   EXPECT_EQ(out.bytes(), "\r\n ===\r\n  >> x\r\n\r\nab\r\n\r\nc\r\n[d  ]\r\n");
 }
 
 TEST(Statement, HeldLineContinuesWithTheNextStatement) {
   Records out;
-  WriteLayout(out, Layout("('prompt> ',$)"));
-  WriteLayout(out, Layout("(/'next')"));
-  WriteLayout(out, Layout("('held',$)"));
-  WriteLayout(out, Layout("(' more')"));
+  WriteLayout(out, CompiledLayout("('prompt> ',$)"));
+  WriteLayout(out, CompiledLayout("(/'next')"));
+  WriteLayout(out, CompiledLayout("('held',$)"));
+  WriteLayout(out, CompiledLayout("(' more')"));
   EXPECT_EQ(out.bytes(), "prompt> \r\nnext\r\nheld more\r\n");
 }
 
 TEST(Statement, ValuesDecideHowFarTheWalkGoes) {
   Records out;
   // The walk stops at the first field without a value ...
-  WriteLayout(out, Layout("(i2,' after',i2,' tail')"), {std::int32_t{1}});
+  WriteLayout(out, CompiledLayout("(i2,' after',i2,' tail')"), {std::int32_t{1}});
   // ... and carries on through the texts after the last value.
-  WriteLayout(out, Layout("(i2,' tail')"), {std::int32_t{2}});
+  WriteLayout(out, CompiledLayout("(i2,' tail')"), {std::int32_t{2}});
   // Values left over start a new record at the last outer group, or at the
   // first item.
-  WriteLayout(out, Layout("(i3)"), {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
-  WriteLayout(out, Layout("('x',2(i2))"), {std::int32_t{4}, std::int32_t{5}, std::int32_t{6}});
+  WriteLayout(out, CompiledLayout("(i3)"), {std::int32_t{1}, std::int32_t{2}, std::int32_t{3}});
+  WriteLayout(out, CompiledLayout("('x',2(i2))"), {std::int32_t{4}, std::int32_t{5}, std::int32_t{6}});
   EXPECT_EQ(out.bytes(), " 1 after\r\n 2 tail\r\n  1\r\n  2\r\n  3\r\nx 4 5\r\n 6\r\n");
 }
 
@@ -102,7 +103,7 @@ TEST(Statement, TextValuesAreMarkedInTheirRecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
     Records out;
-    WriteLayout(out, Layout(c.layout), c.values);
+    WriteLayout(out, CompiledLayout(c.layout), c.values);
     EXPECT_EQ(out.marked(), c.marked);
   }
   Records free_form;
@@ -112,8 +113,8 @@ TEST(Statement, TextValuesAreMarkedInTheirRecord) {
 
 TEST(Statement, FixedAndIntegerFieldsTakeTheirWidth) {
   Records out;
-  WriteLayout(out, Layout("(i5,1h,f7.3)"), {std::int32_t{14809}, 3.5f});
-  WriteLayout(out, Layout("(2x,i5,1h,f6.1)"), {std::int32_t{14809}, 3.5f});
+  WriteLayout(out, CompiledLayout("(i5,1h,f7.3)"), {std::int32_t{14809}, 3.5f});
+  WriteLayout(out, CompiledLayout("(2x,i5,1h,f6.1)"), {std::int32_t{14809}, 3.5f});
   EXPECT_EQ(out.bytes(), "14809,  3.500\r\n  14809,   3.5\r\n");
 }
 
@@ -147,7 +148,7 @@ TEST(Statement, AnIdentityNumberTakesTheColumnsItNeeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout + std::string(" with ") + std::to_string(c.number.integer()));
-    const Layout layout(c.layout);
+    const CompiledLayout layout(c.layout);
     Records written, walked;
     WriteLayout(written, layout, {c.number, 204.0f});
     WalkLayout(walked, layout, {c.number, 204.0f});
@@ -166,7 +167,7 @@ TEST(Statement, AnIdentityNumberTakesTheColumnsItNeeds) {
 // either in a text field: an identity number as an integer.
 TEST(Statement, AnIdentityNumberInOtherFieldsIsAnInteger) {
   Records out;
-  WriteLayout(out, Layout("(f12.1,'|',a,'|',i3)"),
+  WriteLayout(out, CompiledLayout("(f12.1,'|',a,'|',i3)"),
               {IdentityNumber{2024001}, IdentityNumber{7}, 7.9f});
   EXPECT_EQ(out.bytes(), "   2024001.0||  7\r\n");
 }
@@ -174,13 +175,13 @@ TEST(Statement, AnIdentityNumberInOtherFieldsIsAnInteger) {
 TEST(InMemoryTarget, FillsItsSliceExactly) {
   NameField field;
   field.bytes.fill('#');
-  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 13}, Layout("(i5,1h,,f7.3)"),
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 13}, CompiledLayout("(i5,1h,,f7.3)"),
                         {std::int32_t{14806}, 204.0f}),
             13u);
   EXPECT_EQ(field.view().substr(0, 14), "14806,204.000#");
   // Fewer bytes than the slice: the rest of the slice becomes blanks, the
   // field behind it keeps its bytes.
-  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 7}, Layout("(i2)"), {std::int32_t{7}}), 2u);
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 7}, CompiledLayout("(i2)"), {std::int32_t{7}}), 2u);
   EXPECT_EQ(field.view().substr(0, 14), " 7     04.000#");
 }
 
@@ -188,7 +189,7 @@ TEST(InMemoryTarget, OutputPastItsEndFails) {
   NameField field;
   for (const char* text : {"(i5,1h,,f7.3)", "('a'/'b')"}) {
     try {
-      WriteLayout(InMemoryTarget{&field, 12}, Layout(text), {std::int32_t{1}, 1.0f});
+      WriteLayout(InMemoryTarget{&field, 12}, CompiledLayout(text), {std::int32_t{1}, 1.0f});
       ADD_FAILURE() << text << " did not fail";
     } catch (const RuntimeFailure& failure) {
       EXPECT_EQ(failure.message(), "End of record") << text;
@@ -198,14 +199,14 @@ TEST(InMemoryTarget, OutputPastItsEndFails) {
   // than its slice, the slice left as it was.
   field.bytes.fill('#');
   try {
-    WriteLayout(InMemoryTarget{&field, 13}, Layout("(i5,1h,,f7.3)"),
+    WriteLayout(InMemoryTarget{&field, 13}, CompiledLayout("(i5,1h,,f7.3)"),
                 {IdentityNumber{2024001}, 1.0f});
     ADD_FAILURE() << "a row of 15 bytes in 13 did not fail";
   } catch (const RuntimeFailure& failure) {
     EXPECT_EQ(failure.message(), "End of record");
   }
   EXPECT_EQ(field.view(), std::string(kNameFieldLength, '#'));
-  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 15}, Layout("(i5,1h,,f7.3)"),
+  EXPECT_EQ(WriteLayout(InMemoryTarget{&field, 15}, CompiledLayout("(i5,1h,,f7.3)"),
                         {IdentityNumber{2024001}, 1.0f}),
             15u);
   EXPECT_EQ(field.view().substr(0, 16), "2024001,  1.000#");

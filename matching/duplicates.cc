@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/remembered_fields.h"
 #include "layout/statement.h"
 #include "texts/texts_sjis.h"
 
 namespace kestravoln {
+
+static void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record);
 
 void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
                       RecordSink& result) {
@@ -29,27 +31,32 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink
   // The pairs come one at a time, never all held: for each record, every
   // later record that carries its number. With more pairs than records,
   // positions and scores come back line after line: their fields are
-  // remembered rather than converted again.
+  // remembered rather than converted again. Each line is one record,
+  // composed once, written to the console and then the file, from values
+  // of which the earlier record's stay while its later records come. The
+  // positions are counts; the numbers name students, and a wider one than
+  // its field takes the columns it needs.
   static RememberedFields remembered;
   RememberedFields* const fields = index.PairCount() > marks.count ? &remembered : nullptr;
-  // One record, composed once, written to the console and then the file.
   BothSinks both(console, result);
+  LayoutValue values[] = {0, IdentityNumber{0}, 0.0f, 0, IdentityNumber{0}, 0.0f};
   for (int m = 0; m < marks.count; ++m) {
-    const MarkRecord& earlier = marks.slots[m];
-    for (int o = index.NextWithSameNumber(m); o != MarkIndex::kNone;
-         o = index.NextWithSameNumber(o)) {
-      const MarkRecord& later = marks.slots[o];
-      // The positions are counts; the numbers name students, and are
-      // never shown as asterisks.
-      const LayoutValues values = {std::int32_t{m + 1}, IdentityNumber{earlier.number},
-                                   earlier.score,
-                                   std::int32_t{o + 1}, IdentityNumber{later.number},
-                                   later.score};
+    int o = index.NextWithSameNumber(m);
+    if (o != MarkIndex::kNone) SetPairValues(values, m, marks.slots[m]);
+    for (; o != MarkIndex::kNone; o = index.NextWithSameNumber(o)) {
+      SetPairValues(values + 3, o, marks.slots[o]);
       WriteLayout(both, pair_line, values, fields);
     }
   }
   WriteLayout(console, closing);
   WriteLayout(result, closing);
+}
+
+// The three values of the record in `slot` in a pair line, at `values`.
+void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record) {
+  values[0] = std::int32_t{slot + 1};
+  values[1] = IdentityNumber{record.number};
+  values[2] = record.score;
 }
 
 }  // namespace kestravoln

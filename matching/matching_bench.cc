@@ -1,11 +1,15 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "matching/mark_index.h"
 #include "matching/match_roster.h"
@@ -123,22 +127,34 @@ void BM_MatchRosterNestedSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchRosterNestedSearch);
 
-// One result row as the program writes it: composed, then written with
-// "(a)" to a stream on /dev/null.
-void BM_ResultRow(benchmark::State& state) {
-  const Layout line(texts::kLineLayout);
+// The rows of the largest roster as the program writes them, each
+// straight into the block of a stream on a disk file; the file is started
+// afresh for each pass, outside the timing.
+void BM_ResultRows(benchmark::State& state) {
+  static const Tables tables;
+  static Tables work;
+  work.marks = tables.marks;
+  work.roster = tables.roster;
+  MarkIndex index;
+  index.Build(work.marks);
+  MatchRoster(work.marks, index, work.roster);
+  const std::string name =
+      "/tmp/kestravoln_matching_bench_" + std::to_string(::getpid()) + ".csv";
   ConnectConsole(RealSystem());  // the streams reach the machine, as in a run
-  OpenStream(kResultUnit, "/dev/null", OpenStatus::kUnknown);
   StreamSink result(kResultUnit);
-  RosterEntry entry{10001, 6.3f};
   for (auto _ : state) {
-    WriteLayout(result, line, {ComposeRosterRow(entry)});
-    entry.number = entry.number < 11999 ? entry.number + 1 : 10001;
+    state.PauseTiming();
+    OpenStream(kResultUnit, name, OpenStatus::kUnknown);
+    state.ResumeTiming();
+    WriteRosterRows(work.roster, result);
+    state.PauseTiming();
+    CloseStream(kResultUnit);
+    std::remove(name.c_str());
+    state.ResumeTiming();
   }
-  CloseStream(kResultUnit);
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * work.roster.count);
 }
-BENCHMARK(BM_ResultRow);
+BENCHMARK(BM_ResultRows);
 
 }  // namespace
 }  // namespace kestravoln

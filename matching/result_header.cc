@@ -4,7 +4,7 @@
 #include <array>
 #include <ctime>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "matching/date_format.h"
 #include "layout/statement.h"
 #include "base/name_field.h"

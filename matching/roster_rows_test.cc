@@ -9,6 +9,8 @@
 #include "gtest/gtest.h"
 #include "layout/recording_sink.h"
 #include "matching/edge_numbers.h"
+#include "streams/streams.h"
+#include "system/memory_system.h"
 
 namespace kestravoln {
 namespace {
@@ -109,6 +111,54 @@ TEST(RosterRows, AClassOfSevenDigitNumbers) {
                            "file: 2024003,7.500\n"
                            "file: 2024004,100.000\n"
                            "file: 14806,6.300\n");
+}
+
+// The rows on a stream: straight into the result file's block while it has
+// room for a row, the general way where they reach its end; the bytes are
+// those of the rows one after another, whatever the room left in the block
+// before them. A disk that refuses the block there ends the run at the
+// rows' statement, which the runtime error report names.
+TEST(RosterRows, IntoTheResultFilesBlockAndAcrossItsEnd) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  auto roster = std::make_unique<RosterTable>();
+  const float scores[] = {6.3f, 204.0f, kAbsentScore, 11.9f, 1000.0f, -0.0f};
+  for (int i = 0; i < 600; ++i) {
+    const std::int32_t number = i % 7 == 0 ? 2024000 + i : 10000 + i;
+    roster->slots[roster->count++] = RosterEntry{number, scores[i % 6]};
+  }
+  std::string rows = "\r\n" + std::string(40, '=') + "\r\n";
+  for (int m = 0; m < roster->count; ++m) {
+    rows += std::string(ComposeRosterRow(roster->slots[m])) + "\r\n";
+  }
+  ASSERT_GT(rows.size(), 8000u);
+  // The room the block has left after the separator, where the rows begin.
+  for (const std::size_t room : {std::size_t{8000}, std::size_t{4000}, std::size_t{60},
+                                 std::size_t{19}, std::size_t{16}, std::size_t{15},
+                                 std::size_t{4}, std::size_t{3}, std::size_t{1}}) {
+    SCOPED_TRACE("room for the rows " + std::to_string(room));
+    const std::string filler(kBlock - 44 - room - 2, 'f');
+    for (const bool full : {false, true}) {
+      MemorySystem twin;
+      ConnectConsole(twin);
+      OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+      WriteRecord(kResultUnit, filler);
+      if (full) twin.space = static_cast<std::int64_t>(kBlock / 2);
+      StreamSink result(kResultUnit);
+      try {
+        WriteRosterRows(*roster, result);
+        CloseStream(kResultUnit);
+        EXPECT_FALSE(full);
+        EXPECT_EQ(twin.files["r.csv"], filler + "\r\n" + rows);
+      } catch (const RuntimeFailure& failure) {
+        EXPECT_TRUE(full) << failure.message();
+        EXPECT_EQ(failure.unit(), kResultUnit);
+        EXPECT_EQ(std::string(failure.statement().file), "matching/roster_rows.cc");
+        EXPECT_EQ(failure.statement().line, 50);
+        EXPECT_EQ(twin.files["r.csv"], (filler + "\r\n" + rows).substr(0, kBlock / 2));
+        CloseAllStreams();
+      }
+    }
+  }
 }
 
 }  // namespace

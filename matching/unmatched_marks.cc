@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "texts/texts_sjis.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/recording_sink.h"
 #include "matching/edge_numbers.h"
 #include "texts/texts_sjis.h"

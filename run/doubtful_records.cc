@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "run/file_kind.h"
 #include "texts/texts_sjis.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "freeform/free_form_reader.h"
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "base/run_ends.h"
 #include "run/doubtful_records.h"

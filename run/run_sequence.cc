@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "layout/layout.h"
+#include "layout/layout_program.h"
 #include "layout/statement.h"
 #include "matching/duplicates.h"
 #include "matching/mark_index.h"

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kConsoleReadAhead = 4096;
-constexpr std::string_view kRecordEnding = "\r\n";
 // The number of UTF-8 as a Windows code page (CP_UTF8).
 constexpr unsigned kUtf8CodePage = 65001;
 
@@ -427,6 +426,63 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement w
   }
   PutAndCut(unit, bytes, hold, where);
 }
+
+namespace {
+
+// What the system said of the last refused write of a record that its
+// ending followed: kept, so that a record written costs no text made.
+std::string refused_write;
+
+[[gnu::noinline]] [[noreturn]] void FailRefusedWrite(const Connection& c, Statement where) {
+  Fail(c, std::move(refused_write), where);
+}
+
+}  // namespace
+
+void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement where) {
+  // As EndStatementRecord, with no copy of the record for a stream that
+  // hands records over at once, and one copy of the record and its ending
+  // for a block with room for them. Everything else takes the way of Put
+  // and the cut.
+  Connection* const c = Find(unit);
+  if (c != nullptr && !c->tail_mark && c->access != Access::kRead) {
+    const std::size_t total = bytes.size() + kRecordEnding.size();
+    if (!c->buffered) {
+      c->position += static_cast<std::int64_t>(total);
+      if (!the_system->Write(c->handle, bytes.data(), total, &refused_write) && !c->console) {
+        FailRefusedWrite(*c, where);
+      }
+      return;
+    }
+    if (c->used + total < c->block_size) {
+      c->position += static_cast<std::int64_t>(total);
+      CopyBytes(c->block.get() + c->used, bytes.data(), total);
+      c->used += total;
+      return;
+    }
+  }
+  PutAndCut(unit, bytes, false, where);
+}
+
+char* StatementRoom(int unit, std::size_t size) {
+  Connection* c = Find(unit);
+  if (c == nullptr || !c->buffered || c->tail_mark || c->access == Access::kRead ||
+      c->used + size + kRecordEnding.size() >= c->block_size) {
+    return nullptr;
+  }
+  return c->block.get() + c->used;
+}
+
+void EndStatementInRoom(int unit, std::size_t length) {
+  Connection& c = *Find(unit);
+  char* const end = c.block.get() + c.used + length;
+  end[0] = kRecordEnding[0];
+  end[1] = kRecordEnding[1];
+  const std::size_t total = length + kRecordEnding.size();
+  c.used += total;
+  c.position += static_cast<std::int64_t>(total);
+}
+
 
 namespace {
 

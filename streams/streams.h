@@ -32,6 +32,9 @@ enum UnitNumber : int {
 
 enum class OpenStatus { kOld, kUnknown };
 
+// The record ending: what ends every record.
+inline constexpr std::string_view kRecordEnding = "\r\n";
+
 // Connects streams 5 and 6 to standard input and output of `system`, on
 // which every stream then reaches its file. Called once at start-up, and
 // again by tests to start afresh.
@@ -67,6 +70,24 @@ void EndOutputStatement(int unit, Statement where = Statement());
 // with `hold`, HoldRecord), then EndOutputStatement.
 void EndStatementRecord(int unit, std::string_view bytes, bool hold,
                         Statement where = Statement());
+
+// EndStatementRecord(unit, bytes, false, where) for a record that the
+// record ending already follows in memory (kRecordEnding in the two bytes
+// behind `bytes`): both handed over, or copied into the block, in one
+// piece.
+void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement where = Statement());
+
+// Room in the block of stream `unit` for a statement's last record of at
+// most `size` bytes and its ending, where the writer may write the record
+// itself before EndStatementInRoom ends it, with nothing in between: where
+// EndStatementRecord would copy such a record into the block and do
+// nothing else. Null elsewhere: a stream that hands each record over at
+// once, an old file to be cut behind the statement, a stream that may not
+// be written, a block not yet given or without that room left.
+char* StatementRoom(int unit, std::size_t size);
+// Ends the statement whose record of `length` bytes, at most the size
+// asked for, stands in the room StatementRoom gave: its ending follows it.
+void EndStatementInRoom(int unit, std::size_t length);
 
 // Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
 // padded. End of input before any byte raises "End of file".

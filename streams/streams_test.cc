@@ -353,7 +353,9 @@ TEST(FileOutput, RecordsAroundTheBlockEndAsTheGeneralRuleWritesThem) {
 // do: on a new and an old file (cut behind the statement), a file open for
 // reading only, a full disk, a record wider than a block, standard output
 // on a pipe, a file and a reader gone, and a unit with no stream; the
-// machine's calls, the bytes and the failure alike.
+// machine's calls, the bytes and the failure alike. So do the record that
+// its ending follows in memory and, where the stream gives room for it, the
+// record written into that room.
 TEST(EndStatementRecord, AsTheRecordAndTheStatementsEndApart) {
   struct Case {
     std::string name;
@@ -364,25 +366,30 @@ TEST(EndStatementRecord, AsTheRecordAndTheStatementsEndApart) {
     bool output_is_file;
     bool output_refused;
     std::string record;
+    // Of the two statements not held, how many the stream gives room: a
+    // disk file's block, once given and with no old bytes left to cut
+    // behind the statement, that holds the record.
+    int rooms;
   };
   const std::string wide(70000, 'w');
   const Case cases[] = {
-      {"new file", kResultUnit, "", false, -1, false, false, "row"},
-      {"old file", kResultUnit, std::string(500, 'o'), false, -1, false, false, "row"},
-      {"old file, empty record", kResultUnit, "old", false, -1, false, false, ""},
-      {"old file, wide record", kResultUnit, "old", false, -1, false, false, wide},
-      {"read only", kMarkDataUnit, "1\n", true, -1, false, false, "row"},
-      {"full disk at the cut", kResultUnit, "old", false, 2, false, false, "row"},
-      {"full disk, wide record", kResultUnit, "", false, 10, false, false, wide},
-      {"console", kConsoleOutput, "", false, -1, false, false, "shown"},
-      {"console on a file", kConsoleOutput, "", false, -1, true, false, "shown"},
-      {"console reader gone", kConsoleOutput, "", false, -1, false, true, "shown"},
-      {"no stream", kRosterUnit, "", false, -1, false, false, "lost"},
+      {"new file", kResultUnit, "", false, -1, false, false, "row", 1},
+      {"old file", kResultUnit, std::string(500, 'o'), false, -1, false, false, "row", 1},
+      {"old file, empty record", kResultUnit, "old", false, -1, false, false, "", 1},
+      {"old file, wide record", kResultUnit, "old", false, -1, false, false, wide, 0},
+      {"read only", kMarkDataUnit, "1\n", true, -1, false, false, "row", 0},
+      {"full disk at the cut", kResultUnit, "old", false, 2, false, false, "row", 0},
+      {"full disk, wide record", kResultUnit, "", false, 10, false, false, wide, 0},
+      {"console", kConsoleOutput, "", false, -1, false, false, "shown", 0},
+      {"console on a file", kConsoleOutput, "", false, -1, true, false, "shown", 2},
+      {"console reader gone", kConsoleOutput, "", false, -1, false, true, "shown", 0},
+      {"no stream", kRosterUnit, "", false, -1, false, false, "lost", 0},
   };
   for (const Case& c : cases) {
     for (const bool hold : {false, true}) {
       SCOPED_TRACE(c.name + (hold ? ", held" : ""));
-      const auto run = [&](bool together) {
+      enum Way { kApart, kTogether, kFollowed, kInRoom };
+      const auto run = [&](Way way) {
         MemorySystem twin;
         if (c.unit != kConsoleOutput && c.unit != kRosterUnit &&
             (!c.old_bytes.empty() || c.read_only)) {
@@ -397,11 +404,24 @@ TEST(EndStatementRecord, AsTheRecordAndTheStatementsEndApart) {
         }
         twin.space = c.space;
         std::string failure;
+        std::string rooms;
         for (int statement = 0; statement < 2; ++statement) {
           Statement where;
           where.line = 7 + statement;
           try {
-            if (together) {
+            if (way == kFollowed && !hold) {
+              const std::string followed = c.record + "\r\n";
+              EndStatementRecordFollowed(
+                  c.unit, std::string_view(followed).substr(0, c.record.size()), where);
+            } else if (way == kInRoom && !hold) {
+              if (char* const room = StatementRoom(c.unit, c.record.size())) {
+                std::copy(c.record.begin(), c.record.end(), room);
+                EndStatementInRoom(c.unit, c.record.size());
+                rooms += "room; ";
+              } else {
+                EndStatementRecord(c.unit, c.record, hold, where);
+              }
+            } else if (way != kApart) {
               EndStatementRecord(c.unit, c.record, hold, where);
             } else {
               if (hold) {
@@ -421,10 +441,44 @@ TEST(EndStatementRecord, AsTheRecordAndTheStatementsEndApart) {
         std::string seen = failure + "\n" + twin.output + "\n";
         for (const auto& [name, bytes] : twin.files) seen += name + ": " + bytes + "\n";
         for (const std::string& entry : twin.log) seen += entry + "\n";
-        return seen;
+        return std::pair(seen, rooms);
       };
-      EXPECT_EQ(run(true), run(false));
+      const auto apart = run(kApart);
+      EXPECT_EQ(run(kTogether).first, apart.first);
+      EXPECT_EQ(run(kFollowed).first, apart.first);
+      const auto in_room = run(kInRoom);
+      EXPECT_EQ(in_room.first, apart.first);
+      std::string rooms;
+      for (int n = 0; n < (hold ? 0 : c.rooms); ++n) rooms += "room; ";
+      EXPECT_EQ(in_room.second, rooms) << in_room.first;
     }
+  }
+}
+
+// A statement's room in a block: given only where the record and its
+// ending leave the block not yet full, as EndStatementRecord copies such a
+// record in; the block's bytes behind it written in their turn.
+TEST(StatementRoom, OnlyWhereTheRecordFitsTheBlock) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const std::size_t left : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{9},
+                                 std::size_t{10}, std::size_t{11}, std::size_t{12}, kBlock / 2}) {
+    SCOPED_TRACE("left in the block " + std::to_string(left));
+    MemorySystem twin;
+    ConnectConsole(twin);
+    OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+    const std::string filler(kBlock - left - 2, 'f');
+    WriteRecord(kResultUnit, filler);
+    char* const room = StatementRoom(kResultUnit, 8);
+    EXPECT_EQ(room != nullptr, 8 + 2 < left);
+    if (room != nullptr) {
+      std::copy_n("12345678", 8, room);
+      EndStatementInRoom(kResultUnit, 5);  // fewer bytes than asked for
+    } else {
+      EndStatementRecord(kResultUnit, "12345", false);
+    }
+    WriteRecord(kResultUnit, "after");
+    CloseStream(kResultUnit);
+    EXPECT_EQ(twin.files["r.csv"], filler + "\r\n12345\r\nafter\r\n");
   }
 }
 
