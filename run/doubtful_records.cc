@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -82,40 +83,24 @@ bool ReportIncompleteResult(int named, bool no_number_matched, RecordSink& conso
 int ReportUnreadableRecord(std::int64_t line, const ByteInput* first_record_input,
                            RecordSink& console) {
   static const Layout& unreadable = KeptLayout(texts::kUnreadableRecord);
+  // The line that names each kind of file, in the order of FileKind; none
+  // for a kind the first bytes do not tell.
+  static const std::string_view kKindTexts[] = {
+      {},
+      texts::kFileIsSpreadsheetBook,
+      texts::kFileIsOldExcelBook,
+      texts::kFileIsUnicodeText,
+      texts::kFileIsCsvUtf8,
+      texts::kFileHasHeaderRow,
+      texts::kFileHasQuotedValues,
+      texts::kFileHasFullWidthDigits,
+  };
+  static_assert(std::size(kKindTexts) == static_cast<std::size_t>(FileKind::kFullWidthDigits) + 1);
   WriteLayout(console, unreadable, {LineValue(line)});
   if (first_record_input == nullptr) return 1;
-  const FileKind kind = KindOfFile(first_record_input->Beginning());
-  std::string_view kind_text;
-  switch (kind) {
-    case FileKind::kUnknown:
-      return 1;
-    case FileKind::kSpreadsheetBook:
-      kind_text = texts::kFileIsSpreadsheetBook;
-      break;
-    case FileKind::kOldExcelBook:
-      kind_text = texts::kFileIsOldExcelBook;
-      break;
-    case FileKind::kUnicodeText:
-      kind_text = texts::kFileIsUnicodeText;
-      break;
-    case FileKind::kCsvUtf8:
-      kind_text = texts::kFileIsCsvUtf8;
-      break;
-    case FileKind::kHeaderRow:
-      kind_text = texts::kFileHasHeaderRow;
-      break;
-    case FileKind::kQuotedValues:
-      kind_text = texts::kFileHasQuotedValues;
-      break;
-    case FileKind::kFullWidthDigits:
-      kind_text = texts::kFileHasFullWidthDigits;
-      break;
-  }
-  // Each kind's layout is parsed when a file of that kind first comes.
-  static const Layout* kept[static_cast<int>(FileKind::kFullWidthDigits) + 1] = {};
-  const Layout*& layout = kept[static_cast<int>(kind)];
-  if (layout == nullptr) layout = &KeptLayout(kind_text);
-  WriteLayout(console, *layout);
+  const std::string_view kind_text =
+      kKindTexts[static_cast<std::size_t>(KindOfFile(first_record_input->Beginning()))];
+  if (!kind_text.empty()) WriteLayout(console, KeptLayout(kind_text));
   return 1;
 }
 
