@@ -111,9 +111,11 @@ TEST(Dialogue, TheDateLineIsTheLocalTimeOfTheRun) {
   const std::string file = *run.File("data.MATCH.csv");
   const std::size_t start = file.find("\r\n") + 2;
   const std::string line = file.substr(start, file.find("\r\n", start) - start);
-  // The line for each second at which the run may have read the clock.
+  // The line for each second at which the run may have read the clock (a
+  // second early too: the program's clock, under wine another one, may
+  // stand some milliseconds behind the test's).
   std::vector<std::string> expected;
-  for (std::time_t second = before; second <= after; ++second) {
+  for (std::time_t second = before - 1; second <= after; ++second) {
     const std::time_t there = second + 9 * 3600;
     std::tm tokyo{};
     gmtime_r(&there, &tokyo);

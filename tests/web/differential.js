@@ -209,8 +209,10 @@ async function main() {
       const x = withoutDate(a, nativeDateLine), y = withoutDate(b, webDateLine);
       if (x.text !== y.text) problems.push('file ' + JSON.stringify(name) + ': native ' + show(a) + '\n   web ' + show(b));
       // A date of whole seconds, read as the local time of Asia/Tokyo, lies
-      // within the runs.
-      const earliest = Math.floor(started / 1000) * 1000;
+      // within the runs; a second before their start too, as the C
+      // library's time() reads a coarse clock that may stand some
+      // milliseconds behind node's.
+      const earliest = Math.floor(started / 1000) * 1000 - 1000;
       for (const [who, time] of [['native', x.time], ['web', y.time]]) {
         if (time !== null && (time < earliest || time > ended)) {
           problems.push('file ' + JSON.stringify(name) + ': the ' + who + ' date ' +

@@ -356,7 +356,9 @@ class Run:
         early = case[6] if len(case) > 6 else None
         extra = case[7] if len(case) > 7 else None
         paths = self.files_on_disk(name, files + ([extra] if extra else []))
-        self.started = int(time.time())
+        # A second early: a program's clock may stand some milliseconds
+        # behind this one.
+        self.started = int(time.time()) - 1
         self.open()
         first = self.wait(lambda s: s["waiting"], "its first prompt")
         self.first_prompts.append(self.engine.evaluate("window.kestravolnRecord.firstPrompt"))
