@@ -75,7 +75,7 @@ class Record {
       return;
     }
     Follow();
-    sink.EndStatementFollowed(FollowedRecord{view(), values()}, where);
+    sink.EndStatementFollowed(view(), values(), where);
   }
 
   // Ends the record at a record break: to `sink`, and a new one begins.
@@ -93,7 +93,9 @@ class Record {
   // The fixed record of `layout` that the buffer holds, with only the
   // fields whose values differ from the statement before written again,
   // as in the lines of a report that repeat most of the line before.
-  void WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
+  // Returns whether the buffer still holds it, as long as before: its
+  // ending, where the statement before put one, then still follows it.
+  bool WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -230,7 +232,7 @@ void Record::WriteFixed(const Layout& layout, Values values,
   fixed_ = layout.identity;
 }
 
-void Record::WriteChanged(const Layout& layout, Values values,
+bool Record::WriteChanged(const Layout& layout, Values values,
                           RememberedFields* remembered) {
   const FixedField* const fields = layout.fields.data();
   const std::size_t count = layout.fields.size();
@@ -248,9 +250,10 @@ void Record::WriteChanged(const Layout& layout, Values values,
       const std::size_t length = WriteShifted(layout, values, remembered, bytes_, i, took);
       Clear();
       size_ = length;
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // The fixed-length record of an in-memory target, which holds one record
@@ -284,8 +287,9 @@ class InMemorySink : public RecordSink {
 
 }  // namespace
 
-void RecordSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
-  EndStatement(record.bytes, record.values, false, where);
+void RecordSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
+  EndStatement(record, values, false, where);
 }
 
 char* RecordSink::StatementRoom(std::size_t) { return nullptr; }
@@ -315,7 +319,12 @@ namespace {
                                              Values values, RememberedFields* remembered,
                                              const Statement& where) {
   Record& record = record_buffer;
-  record.WriteChanged(layout, values, remembered);
+  if (record.WriteChanged(layout, values, remembered) && !layout.fixed_holds) {
+    // The record ending that the statement before put behind the record
+    // still follows it; a fixed record has no value runs.
+    sink.EndStatementFollowed(record.view(), {}, where);
+    return;
+  }
   record.EndStatement(sink, layout.fixed_holds, where);
 }
 
@@ -332,7 +341,7 @@ namespace {
 }  // namespace
 
 void WriteLayout(RecordSink& sink, const Layout& layout, Values values,
-                 RememberedFields* remembered, Statement where) {
+                 RememberedFields* remembered, const Statement& where) {
   if (layout.fixed_fields != values.size()) {
     WriteStepsStatement(sink, layout, values, remembered, where);
   } else if (record_buffer.Holds(layout)) {
@@ -369,11 +378,12 @@ void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool ho
   EndStatementRecord(unit_, Shown(record, values), hold, where);
 }
 
-void StreamSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+void StreamSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
   if (utf8_) {
-    EndShownStatement(record.bytes, record.values, where);
+    EndShownStatement(record, values, where);
   } else {
-    EndStatementRecordFollowed(unit_, record.bytes, where);
+    EndStatementRecordFollowed(unit_, record, where);
   }
 }
 
@@ -402,9 +412,19 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
-void BothSinks::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
-  first_.EndStatementFollowed(record, where);
-  second_.EndStatementFollowed(record, where);
+void BothSinks::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                     const Statement& where) {
+  if (first_stream_ >= 0) {
+    EndStatementRecordFollowedOnBoth(first_stream_, second_stream_, record, where);
+  } else {
+    EndFollowedApart(record, values, where);
+  }
+}
+
+void BothSinks::EndFollowedApart(std::string_view record, ValueRuns values,
+                                 const Statement& where) {
+  first_.EndStatementFollowed(record, values, where);
+  second_.EndStatementFollowed(record, values, where);
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -464,6 +464,42 @@ void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement wher
   PutAndCut(unit, bytes, false, where);
 }
 
+namespace {
+
+// EndStatementRecordFollowedOnBoth as the two calls.
+[[gnu::noinline]] void EndOnEach(int first, int second, std::string_view bytes,
+                                 const Statement& where) {
+  EndStatementRecordFollowed(first, bytes, where);
+  EndStatementRecordFollowed(second, bytes, where);
+}
+
+}  // namespace
+
+void EndStatementRecordFollowedOnBoth(int first, int second, std::string_view bytes,
+                                      const Statement& where) {
+  // The console handing records over at once, then a new disk file whose
+  // block has room for the record, as in the lines of the duplicate
+  // report: the record copied into the block, then handed to the console,
+  // whose refusal ends nothing, so that its write is the last step and
+  // the call returns from the system's write straight to the report.
+  // Neither stream is the other; the system sees the same calls in the
+  // same order as by the two calls. Anything else takes the two calls.
+  Connection* const c = Find(first);
+  Connection* const d = Find(second);
+  const std::size_t total = bytes.size() + kRecordEnding.size();
+  if (c != nullptr && c->console && !c->buffered && c->access != Access::kRead &&
+      d != nullptr && d->buffered && !d->tail_mark && d->access != Access::kRead &&
+      d->used + total < d->block_size) {
+    d->position += static_cast<std::int64_t>(total);
+    CopyBytes(d->block.get() + d->used, bytes.data(), total);
+    d->used += total;
+    c->position += static_cast<std::int64_t>(total);
+    the_system->Write(c->handle, bytes.data(), total, &refused_write);
+    return;
+  }
+  EndOnEach(first, second, bytes, where);
+}
+
 char* StatementRoom(int unit, std::size_t size) {
   Connection* c = Find(unit);
   if (c == nullptr || !c->buffered || c->tail_mark || c->access == Access::kRead ||

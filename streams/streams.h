@@ -76,6 +76,12 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold,
 // behind `bytes`): both handed over, or copied into the block, in one
 // piece.
 void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement where = Statement());
+// EndStatementRecordFollowed on stream `first`, then on `second`, of the
+// same record: as the two calls, in one (a pair line of the duplicate
+// report, to the console and the result file). `where` is the caller's,
+// which the call only refers to.
+void EndStatementRecordFollowedOnBoth(int first, int second, std::string_view bytes,
+                                      const Statement& where);
 
 // Room in the block of stream `unit` for a statement's last record of at
 // most `size` bytes and its ending, where the writer may write the record
