@@ -203,10 +203,8 @@ bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
 
 // The fixed record of `layout` with a value for each field, into `out`,
 // which has room for layout.fixed_longest bytes; returns its length.
-[[gnu::always_inline]] inline std::size_t WriteFixedRecord(const Layout& layout,
-                                                           Values values,
-                                                           RememberedFields* remembered,
-                                                           char* out) {
+[[gnu::always_inline]] inline std::size_t FixedRecord(const Layout& layout, Values values,
+                                                      RememberedFields* remembered, char* out) {
   CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
   const LayoutValue* value = values.data();
   for (const FixedField& field : layout.fields) {
@@ -224,7 +222,7 @@ void Record::WriteFixed(const Layout& layout, Values values,
                         RememberedFields* remembered) {
   Clear();
   char* const out = Extend(layout.fixed_longest);
-  size_ = WriteFixedRecord(layout, values, remembered, out);
+  size_ = FixedRecord(layout, values, remembered, out);
   const std::span<const FixedField> fields = layout.fields;
   if (size_ != layout.fixed_record.size() || fields.size() > kKeptFields) return;
   const LayoutValue* value = values.data();
@@ -255,6 +253,40 @@ bool Record::WriteChanged(const Layout& layout, Values values,
   }
   return true;
 }
+
+}  // namespace
+
+namespace {
+
+// WriteFixedRecord of any fixed record, out of the way of the rows'.
+[[gnu::noinline]] std::size_t WriteAnyFixedRecord(const Layout& layout, Values values,
+                                                  char* out) {
+  return FixedRecord(layout, values, nullptr, out);
+}
+
+}  // namespace
+
+std::size_t WriteFixedRecord(const Layout& layout, Values values, char* out) {
+  // An integer field, then a fixed-point field that has the writer of its
+  // decimals, as in a row of the result file: the two fields written with
+  // no pass over the fields. A fixed-point field always takes its width.
+  const FixedField* const fields = layout.fields.data();
+  if (layout.fields.size() == 2 && fields[0].kind == LayoutStep::kInteger &&
+      fields[1].kind == LayoutStep::kFixed && fields[1].fixed != nullptr) {
+    const FixedField& integer = fields[0];
+    const FixedField& fixed = fields[1];
+    CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
+    const std::size_t took = WriteNumericField(LayoutStep::kInteger, integer.width, 0, values[0],
+                                               nullptr, out + integer.offset);
+    if (took != integer.width) return WriteShifted(layout, values, nullptr, out, 0, took);
+    WriteNumericField(LayoutStep::kFixed, fixed.width, fixed.digits, values[1], nullptr,
+                      out + fixed.offset, fixed.fixed);
+    return layout.fixed_record.size();
+  }
+  return WriteAnyFixedRecord(layout, values, out);
+}
+
+namespace {
 
 // The fixed-length record of an in-memory target, which holds one record
 // alone: the statement's last, when it fits. A fixed record that fits it
@@ -305,7 +337,7 @@ namespace {
                                            const Statement& where) {
   if (!layout.fixed_holds) {
     if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
-      sink.EndStatementInRoom(WriteFixedRecord(layout, values, remembered, room));
+      sink.EndStatementInRoom(FixedRecord(layout, values, remembered, room));
       return;
     }
   }
@@ -425,6 +457,30 @@ void BothSinks::EndFollowedApart(std::string_view record, ValueRuns values,
                                  const Statement& where) {
   first_.EndStatementFollowed(record, values, where);
   second_.EndStatementFollowed(record, values, where);
+}
+
+FixedStatements::FixedStatements(RecordSink& sink, const Statement& where)
+    : sink_(sink), where_(where), stream_(sink.plain_stream()) {
+  TakeRoom();
+}
+
+void FixedStatements::TakeRoom() {
+  if (stream_ < 0) return;
+  const StatementsRoom room = RoomForStatements(stream_);
+  start_ = at_ = room.at;
+  end_ = room.at + room.size;
+}
+
+void FixedStatements::End() {
+  if (at_ == start_) return;
+  EndStatementsInRoom(stream_, static_cast<std::size_t>(at_ - start_));
+  start_ = at_;
+}
+
+void FixedStatements::WriteApart(const Layout& layout, Values values) {
+  End();
+  WriteLayout(sink_, layout, values, nullptr, where_);
+  TakeRoom();
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -95,6 +95,61 @@ inline void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues val
               remembered, where);
 }
 
+// The fixed record of `layout` with a value for each field (as many values
+// as layout.fixed_fields) into `out`, which has room for
+// layout.fixed_longest bytes: the record of such a statement. Returns its
+// length.
+std::size_t WriteFixedRecord(const Layout& layout, std::span<const LayoutValue> values,
+                             char* out);
+
+// Statements of fixed records one after another into one sink, as the rows
+// of the result file are: each Write is the statement WriteLayout(sink,
+// layout, values, nullptr, where). Where the sink is a plain stream
+// (RecordSink::plain_stream), a record that its block has room for is
+// written straight into it, and the statements so written are ended
+// together (RoomForStatements), before any other Write that needs more and
+// at the end; any other statement goes by WriteLayout. Between the first
+// Write and the end nothing else may be written to the sink's stream.
+// `where` is the caller's.
+class FixedStatements {
+ public:
+  FixedStatements(RecordSink& sink, const Statement& where);
+  FixedStatements(const FixedStatements&) = delete;
+  FixedStatements& operator=(const FixedStatements&) = delete;
+  ~FixedStatements() { End(); }
+
+  void Write(const Layout& layout, std::span<const LayoutValue> values) {
+    // A record has room while it and its ending leave the block not yet
+    // full, as StatementRoom gives one.
+    if (values.size() == layout.fixed_fields && !layout.fixed_holds &&
+        layout.fixed_longest + kRecordEnding.size() < static_cast<std::size_t>(end_ - at_)) {
+      const std::size_t length = WriteFixedRecord(layout, values, at_);
+      at_[length] = kRecordEnding[0];
+      at_[length + 1] = kRecordEnding[1];
+      at_ += length + kRecordEnding.size();
+      return;
+    }
+    WriteApart(layout, values);
+  }
+  // Ends the statements written into the block so far.
+  void End();
+
+ private:
+  // The room left in the stream's block, where the sink is a plain stream.
+  void TakeRoom();
+  // The statement by WriteLayout, the ones before it ended first.
+  [[gnu::noinline]] void WriteApart(const Layout& layout, std::span<const LayoutValue> values);
+
+  RecordSink& sink_;
+  const Statement& where_;
+  int stream_;
+  // The room: where the first statement not yet ended begins, where the
+  // next one goes, where the block ends.
+  char* start_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
+
 // A free-form write of texts: one record of one blank and each text whole.
 // The texts are values, as a text field's are.
 void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> texts,

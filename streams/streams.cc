@@ -509,6 +509,18 @@ char* StatementRoom(int unit, std::size_t size) {
   return c->block.get() + c->used;
 }
 
+StatementsRoom RoomForStatements(int unit) {
+  Connection* c = Find(unit);
+  if (c == nullptr || !c->buffered || c->tail_mark || c->access == Access::kRead) return {};
+  return {c->block.get() + c->used, c->block_size - c->used};
+}
+
+void EndStatementsInRoom(int unit, std::size_t length) {
+  Connection& c = *Find(unit);
+  c.used += length;
+  c.position += static_cast<std::int64_t>(length);
+}
+
 void EndStatementInRoom(int unit, std::size_t length) {
   Connection& c = *Find(unit);
   char* const end = c.block.get() + c.used + length;
