@@ -47,10 +47,12 @@ inline void CopyBySixteen(char* to, const char* from, std::size_t size) {
 // Copies `size` bytes from `from` to `to`, which do not overlap, as
 // std::memcpy does.
 inline void CopyBytes(char* to, const char* from, std::size_t size) {
-  if (size > 128) {
-    std::memcpy(to, from, size);
-  } else if (size > 16) {
-    CopyBySixteen(to, from, size);
+  if (size > 16) {
+    if (size > 128) {
+      std::memcpy(to, from, size);
+    } else {
+      CopyBySixteen(to, from, size);
+    }
   } else if (size >= 8) {
     CopyAsTwoWords<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
