@@ -39,6 +39,8 @@
 # Every run is started directly by bench/spawn_time.c (posix_spawn, no shell),
 # standard input from the scenario's answers, program and floor taking turns
 # at going first; each run's time includes its process start-up and end.
+# Both sides run from copies that cp wrote, as a program that users have was
+# written, not from the files that the linkers wrote.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -79,6 +81,19 @@ build_tool floor floor.c cc -std=c11 -D_GNU_SOURCE -static
 build_tool spawn_time spawn_time.c cc -std=c11 -D_GNU_SOURCE
 floor=$work/bin/floor
 wc_l=$(command -v wc)
+# Both sides run from copies written by cp, as the program a user has was
+# written (by a download, an unpacking, an installation), not by a linker:
+# the pages of a file that the linker has just written stand in the page
+# cache in smaller pieces, so that each page fault of its code maps fewer
+# of them. On the machine of docs/performance.md that made a run of the
+# program some 12 % longer, of the floor some 8 %.
+timed() {
+  rm -f "$work/bin/$2"
+  cp "$1" "$work/bin/$2"
+  echo "$work/bin/$2"
+}
+program=$(timed "$program" kestravoln)
+floor=$(timed "$floor" floor.timed)
 
 echo "Generating the inputs in $work"
 "$work/bin/make_inputs" "$work" "$tail_columns"

@@ -87,11 +87,11 @@ TEST(Utf8Terminal, TheStreamSinkConvertsForAUtf8TerminalOnly) {
     StreamSink console(kConsoleOutput), result(kResultUnit);
     // The same record with its ending behind it, as the writer hands it on.
     const std::string followed = record + "\r\n";
-    const FollowedRecord ended{std::string_view(followed).substr(0, record.size()), runs};
+    const std::string_view ended = std::string_view(followed).substr(0, record.size());
     for (RecordSink* sink : {static_cast<RecordSink*>(&console), static_cast<RecordSink*>(&result)}) {
       sink->EndStatement(record, runs, false, Statement());
       sink->EndStatement(record, runs, true, Statement());  // held: no line end
-      sink->EndStatementFollowed(ended, Statement());
+      sink->EndStatementFollowed(ended, runs, Statement());
     }
     const std::string shown = terminal ? "終了" + typed + " " : record;
     EXPECT_EQ(twin.output, shown + "\r\n" + shown + shown + "\r\n");

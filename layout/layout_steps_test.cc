@@ -218,6 +218,17 @@ void ExpectWriterAsWalk(const Layout& layout, const std::vector<Value>& values,
   EXPECT_EQ(write(writer, remembered), walked) << what << " remembered with " << described;
   EXPECT_EQ(write(writer, remembered, 4096), walked)
       << what << " remembered in a room with " << described;
+  // The fixed record alone (WriteFixedRecord, as a run of fixed statements
+  // writes each), into a room of its longest with nothing written behind.
+  if (values.size() == layout.fixed_fields) {
+    std::string out(layout.fixed_longest + 8, '#');
+    const std::size_t length = WriteFixedRecord(layout, std::span(v.data(), values.size()), out.data());
+    EXPECT_EQ(std::string(layout.fixed_holds ? "held [" : "statement [") +
+                  out.substr(0, length) + "]\n",
+              walked)
+        << what << " as its fixed record with " << described;
+    EXPECT_EQ(out.substr(layout.fixed_longest), "########") << what << " with " << described;
+  }
   // Into memory, with up to four values.
   if (values.size() <= 4) {
     EXPECT_EQ(in_memory(false), in_memory(true)) << what << " in memory with " << described;

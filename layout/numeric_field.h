@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "layout/numeric_digits.h"
+
 namespace kestravoln {
 
 // The widest field a layout may give; the program's widest is 9.
@@ -16,8 +18,12 @@ inline constexpr int kMaxFieldWidth = 255;
 void FormatInteger(std::int32_t value, int width, char* out);
 
 // The same, telling whether the value's digits and sign fit the field:
-// false where they do not, and the field is asterisks.
-bool FormatIntegerFits(std::int32_t value, int width, char* out);
+// false where they do not, and the field is asterisks. Inline, as the
+// writer of a fixed record takes it.
+bool FormatIntegerNoFit(int width, char* out);  // asterisks, and false
+[[gnu::always_inline]] inline bool FormatIntegerFits(std::int32_t value, int width, char* out) {
+  return numeric_digits::IntegerThatFits(value, width, out) || FormatIntegerNoFit(width, out);
+}
 
 // The most bytes an integer takes: the ten digits of -2147483648 and its
 // sign.

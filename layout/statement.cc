@@ -75,7 +75,7 @@ class Record {
       return;
     }
     Follow();
-    sink.EndStatementFollowed(FollowedRecord{view(), values()}, where);
+    sink.EndStatementFollowed(view(), values(), where);
   }
 
   // Ends the record at a record break: to `sink`, and a new one begins.
@@ -93,7 +93,9 @@ class Record {
   // The fixed record of `layout` that the buffer holds, with only the
   // fields whose values differ from the statement before written again,
   // as in the lines of a report that repeat most of the line before.
-  void WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
+  // Returns whether the buffer still holds it, as long as before: its
+  // ending, where the statement before put one, then still follows it.
+  bool WriteChanged(const Layout& layout, Values values, RememberedFields* remembered);
 
  private:
   // Kept out of line, so that Extend stays small enough to be inlined.
@@ -201,10 +203,8 @@ bool RunSteps(const Layout& layout, Values values, RememberedFields* remembered,
 
 // The fixed record of `layout` with a value for each field, into `out`,
 // which has room for layout.fixed_longest bytes; returns its length.
-[[gnu::always_inline]] inline std::size_t WriteFixedRecord(const Layout& layout,
-                                                           Values values,
-                                                           RememberedFields* remembered,
-                                                           char* out) {
+[[gnu::always_inline]] inline std::size_t FixedRecord(const Layout& layout, Values values,
+                                                      RememberedFields* remembered, char* out) {
   CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
   const LayoutValue* value = values.data();
   for (const FixedField& field : layout.fields) {
@@ -222,7 +222,7 @@ void Record::WriteFixed(const Layout& layout, Values values,
                         RememberedFields* remembered) {
   Clear();
   char* const out = Extend(layout.fixed_longest);
-  size_ = WriteFixedRecord(layout, values, remembered, out);
+  size_ = FixedRecord(layout, values, remembered, out);
   const std::span<const FixedField> fields = layout.fields;
   if (size_ != layout.fixed_record.size() || fields.size() > kKeptFields) return;
   const LayoutValue* value = values.data();
@@ -230,7 +230,7 @@ void Record::WriteFixed(const Layout& layout, Values values,
   fixed_ = layout.identity;
 }
 
-void Record::WriteChanged(const Layout& layout, Values values,
+bool Record::WriteChanged(const Layout& layout, Values values,
                           RememberedFields* remembered) {
   const FixedField* const fields = layout.fields.data();
   const std::size_t count = layout.fields.size();
@@ -248,10 +248,45 @@ void Record::WriteChanged(const Layout& layout, Values values,
       const std::size_t length = WriteShifted(layout, values, remembered, bytes_, i, took);
       Clear();
       size_ = length;
-      return;
+      return false;
     }
   }
+  return true;
 }
+
+}  // namespace
+
+namespace {
+
+// WriteFixedRecord of any fixed record, out of the way of the rows'.
+[[gnu::noinline]] std::size_t WriteAnyFixedRecord(const Layout& layout, Values values,
+                                                  char* out) {
+  return FixedRecord(layout, values, nullptr, out);
+}
+
+}  // namespace
+
+std::size_t WriteFixedRecord(const Layout& layout, Values values, char* out) {
+  // An integer field, then a fixed-point field that has the writer of its
+  // decimals, as in a row of the result file: the two fields written with
+  // no pass over the fields. A fixed-point field always takes its width.
+  const FixedField* const fields = layout.fields.data();
+  if (layout.fields.size() == 2 && fields[0].kind == LayoutStep::kInteger &&
+      fields[1].kind == LayoutStep::kFixed && fields[1].fixed != nullptr) {
+    const FixedField& integer = fields[0];
+    const FixedField& fixed = fields[1];
+    CopyBytes(out, layout.fixed_record.data(), layout.fixed_record.size());
+    const std::size_t took = WriteNumericField(LayoutStep::kInteger, integer.width, 0, values[0],
+                                               nullptr, out + integer.offset);
+    if (took != integer.width) return WriteShifted(layout, values, nullptr, out, 0, took);
+    WriteNumericField(LayoutStep::kFixed, fixed.width, fixed.digits, values[1], nullptr,
+                      out + fixed.offset, fixed.fixed);
+    return layout.fixed_record.size();
+  }
+  return WriteAnyFixedRecord(layout, values, out);
+}
+
+namespace {
 
 // The fixed-length record of an in-memory target, which holds one record
 // alone: the statement's last, when it fits. A fixed record that fits it
@@ -284,8 +319,9 @@ class InMemorySink : public RecordSink {
 
 }  // namespace
 
-void RecordSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
-  EndStatement(record.bytes, record.values, false, where);
+void RecordSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
+  EndStatement(record, values, false, where);
 }
 
 char* RecordSink::StatementRoom(std::size_t) { return nullptr; }
@@ -301,7 +337,7 @@ namespace {
                                            const Statement& where) {
   if (!layout.fixed_holds) {
     if (char* const room = sink.StatementRoom(layout.fixed_longest)) {
-      sink.EndStatementInRoom(WriteFixedRecord(layout, values, remembered, room));
+      sink.EndStatementInRoom(FixedRecord(layout, values, remembered, room));
       return;
     }
   }
@@ -315,7 +351,12 @@ namespace {
                                              Values values, RememberedFields* remembered,
                                              const Statement& where) {
   Record& record = record_buffer;
-  record.WriteChanged(layout, values, remembered);
+  if (record.WriteChanged(layout, values, remembered) && !layout.fixed_holds) {
+    // The record ending that the statement before put behind the record
+    // still follows it; a fixed record has no value runs.
+    sink.EndStatementFollowed(record.view(), {}, where);
+    return;
+  }
   record.EndStatement(sink, layout.fixed_holds, where);
 }
 
@@ -332,7 +373,7 @@ namespace {
 }  // namespace
 
 void WriteLayout(RecordSink& sink, const Layout& layout, Values values,
-                 RememberedFields* remembered, Statement where) {
+                 RememberedFields* remembered, const Statement& where) {
   if (layout.fixed_fields != values.size()) {
     WriteStepsStatement(sink, layout, values, remembered, where);
   } else if (record_buffer.Holds(layout)) {
@@ -369,11 +410,12 @@ void StreamSink::EndStatement(std::string_view record, ValueRuns values, bool ho
   EndStatementRecord(unit_, Shown(record, values), hold, where);
 }
 
-void StreamSink::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
+void StreamSink::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                      const Statement& where) {
   if (utf8_) {
-    EndShownStatement(record.bytes, record.values, where);
+    EndShownStatement(record, values, where);
   } else {
-    EndStatementRecordFollowed(unit_, record.bytes, where);
+    EndStatementRecordFollowed(unit_, record, where);
   }
 }
 
@@ -402,9 +444,43 @@ void BothSinks::EndStatement(std::string_view record, ValueRuns values, bool hol
   second_.EndStatement(record, values, hold, where);
 }
 
-void BothSinks::EndStatementFollowed(const FollowedRecord& record, const Statement& where) {
-  first_.EndStatementFollowed(record, where);
-  second_.EndStatementFollowed(record, where);
+void BothSinks::EndStatementFollowed(std::string_view record, ValueRuns values,
+                                     const Statement& where) {
+  if (first_stream_ >= 0) {
+    EndStatementRecordFollowedOnBoth(first_stream_, second_stream_, record, where);
+  } else {
+    EndFollowedApart(record, values, where);
+  }
+}
+
+void BothSinks::EndFollowedApart(std::string_view record, ValueRuns values,
+                                 const Statement& where) {
+  first_.EndStatementFollowed(record, values, where);
+  second_.EndStatementFollowed(record, values, where);
+}
+
+FixedStatements::FixedStatements(RecordSink& sink, const Statement& where)
+    : sink_(sink), where_(where), stream_(sink.plain_stream()) {
+  TakeRoom();
+}
+
+void FixedStatements::TakeRoom() {
+  if (stream_ < 0) return;
+  const StatementsRoom room = RoomForStatements(stream_);
+  start_ = at_ = room.at;
+  end_ = room.at + room.size;
+}
+
+void FixedStatements::End() {
+  if (at_ == start_) return;
+  EndStatementsInRoom(stream_, static_cast<std::size_t>(at_ - start_));
+  start_ = at_;
+}
+
+void FixedStatements::WriteApart(const Layout& layout, Values values) {
+  End();
+  WriteLayout(sink_, layout, values, nullptr, where_);
+  TakeRoom();
 }
 
 std::size_t WriteLayout(InMemoryTarget target, const Layout& layout, LayoutValues values,

@@ -38,14 +38,6 @@
 
 namespace kestravoln {
 
-// A statement's last record, not held, where the record ending follows it
-// in memory (kRecordEnding in the two bytes behind its bytes, not part of
-// it), so that a stream may take both in one piece; and its value runs.
-struct FollowedRecord {
-  std::string_view bytes;
-  ValueRuns values;
-};
-
 // Where the records of a statement go: a stream (StreamSink), two sinks at
 // once (BothSinks), an in-memory target, or anything a test records them
 // in. The program's writers take the sinks they write to from the run
@@ -64,9 +56,12 @@ class RecordSink {
   // The statement's last record; `hold` leaves it without its ending.
   virtual void EndStatement(std::string_view record, ValueRuns values, bool hold,
                             const Statement& where) = 0;
-  // The statement's last record, not held, with the record ending behind
-  // it; by default as EndStatement.
-  virtual void EndStatementFollowed(const FollowedRecord& record, const Statement& where);
+  // The statement's last record, not held, where the record ending follows
+  // it in memory (kRecordEnding in the two bytes behind its bytes, not part
+  // of it), so that a stream may take both in one piece; by default as
+  // EndStatement.
+  virtual void EndStatementFollowed(std::string_view record, ValueRuns values,
+                                    const Statement& where);
   // Room in which the writer may write a statement's one record itself, of
   // at most `size` bytes, with no value runs and not held, and then end the
   // statement there by EndStatementInRoom, with nothing in between; null,
@@ -75,19 +70,85 @@ class RecordSink {
   // none.
   virtual char* StatementRoom(std::size_t size);
   virtual void EndStatementInRoom(std::size_t length);
+
+  // The stream to which this sink hands its records as they are, by
+  // EndStatementRecordFollowed and the streams' other calls (a StreamSink
+  // of any stream but a terminal that shows UTF-8); -1 for every other
+  // sink. BothSinks hands a record to two such streams in one call.
+  int plain_stream() const { return plain_stream_; }
+
+ protected:
+  int plain_stream_ = -1;
 };
 
 // One output statement into `sink`. With `remembered`, integer and
 // fixed-point fields are taken from it instead of being converted afresh.
+// `where` is a statement of the caller's, which the call only refers to.
 void WriteLayout(RecordSink& sink, const Layout& layout, std::span<const LayoutValue> values,
-                 RememberedFields* remembered = nullptr, Statement where = Statement());
+                 RememberedFields* remembered = nullptr, const Statement& where = Statement());
 // The same with the values listed at the call: WriteLayout(sink, layout,
 // {number, score}).
 inline void WriteLayout(RecordSink& sink, const Layout& layout, LayoutValues values = {},
-                        RememberedFields* remembered = nullptr, Statement where = Statement()) {
+                        RememberedFields* remembered = nullptr,
+                        const Statement& where = Statement()) {
   WriteLayout(sink, layout, std::span<const LayoutValue>(values.begin(), values.size()),
               remembered, where);
 }
+
+// The fixed record of `layout` with a value for each field (as many values
+// as layout.fixed_fields) into `out`, which has room for
+// layout.fixed_longest bytes: the record of such a statement. Returns its
+// length.
+std::size_t WriteFixedRecord(const Layout& layout, std::span<const LayoutValue> values,
+                             char* out);
+
+// Statements of fixed records one after another into one sink, as the rows
+// of the result file are: each Write is the statement WriteLayout(sink,
+// layout, values, nullptr, where). Where the sink is a plain stream
+// (RecordSink::plain_stream), a record that its block has room for is
+// written straight into it, and the statements so written are ended
+// together (RoomForStatements), before any other Write that needs more and
+// at the end; any other statement goes by WriteLayout. Between the first
+// Write and the end nothing else may be written to the sink's stream.
+// `where` is the caller's.
+class FixedStatements {
+ public:
+  FixedStatements(RecordSink& sink, const Statement& where);
+  FixedStatements(const FixedStatements&) = delete;
+  FixedStatements& operator=(const FixedStatements&) = delete;
+  ~FixedStatements() { End(); }
+
+  void Write(const Layout& layout, std::span<const LayoutValue> values) {
+    // A record has room while it and its ending leave the block not yet
+    // full, as StatementRoom gives one.
+    if (values.size() == layout.fixed_fields && !layout.fixed_holds &&
+        layout.fixed_longest + kRecordEnding.size() < static_cast<std::size_t>(end_ - at_)) {
+      const std::size_t length = WriteFixedRecord(layout, values, at_);
+      at_[length] = kRecordEnding[0];
+      at_[length + 1] = kRecordEnding[1];
+      at_ += length + kRecordEnding.size();
+      return;
+    }
+    WriteApart(layout, values);
+  }
+  // Ends the statements written into the block so far.
+  void End();
+
+ private:
+  // The room left in the stream's block, where the sink is a plain stream.
+  void TakeRoom();
+  // The statement by WriteLayout, the ones before it ended first.
+  [[gnu::noinline]] void WriteApart(const Layout& layout, std::span<const LayoutValue> values);
+
+  RecordSink& sink_;
+  const Statement& where_;
+  int stream_;
+  // The room: where the first statement not yet ended begins, where the
+  // next one goes, where the block ends.
+  char* start_ = nullptr;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+};
 
 // A free-form write of texts: one record of one blank and each text whole.
 // The texts are values, as a text field's are.
@@ -107,12 +168,15 @@ void WriteFreeForm(RecordSink& sink, std::initializer_list<std::string_view> tex
 class StreamSink : public RecordSink {
  public:
   explicit StreamSink(int unit)
-      : unit_(unit), utf8_(unit == kConsoleOutput && ShowsUtf8(unit)) {}
+      : unit_(unit), utf8_(unit == kConsoleOutput && ShowsUtf8(unit)) {
+    if (!utf8_) plain_stream_ = unit;
+  }
   void EndRecord(std::string_view record, ValueRuns values,
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
-  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
+  void EndStatementFollowed(std::string_view record, ValueRuns values,
+                            const Statement& where) override;
   char* StatementRoom(std::size_t size) override;
   void EndStatementInRoom(std::size_t length) override;
 
@@ -131,19 +195,33 @@ class StreamSink : public RecordSink {
 // The same records in two sinks: each record is composed once and handed
 // to `first`, then to `second`. For a statement of one record this is the
 // statement in `first`, then in `second`; when `first` fails, `second`
-// does not get the record.
+// does not get the record. A statement's last record for two plain
+// streams goes to both in one call (EndStatementRecordFollowedOnBoth).
 class BothSinks : public RecordSink {
  public:
-  BothSinks(RecordSink& first, RecordSink& second) : first_(first), second_(second) {}
+  BothSinks(RecordSink& first, RecordSink& second) : first_(first), second_(second) {
+    if (first.plain_stream() >= 0 && second.plain_stream() >= 0) {
+      first_stream_ = first.plain_stream();
+      second_stream_ = second.plain_stream();
+    }
+  }
   void EndRecord(std::string_view record, ValueRuns values,
                  const Statement& where) override;
   void EndStatement(std::string_view record, ValueRuns values, bool hold,
                     const Statement& where) override;
-  void EndStatementFollowed(const FollowedRecord& record, const Statement& where) override;
+  void EndStatementFollowed(std::string_view record, ValueRuns values,
+                            const Statement& where) override;
 
  private:
+  // The statement's last record to each sink in turn, out of the way of
+  // the two streams' call.
+  [[gnu::noinline]] void EndFollowedApart(std::string_view record, ValueRuns values,
+                                          const Statement& where);
   RecordSink& first_;
   RecordSink& second_;
+  // The two plain streams, where both sinks are such (else -1).
+  int first_stream_ = -1;
+  int second_stream_ = -1;
 };
 
 // The first `length` bytes (1 to 80) of a name field as one record of that

@@ -1,12 +1,17 @@
 #include "layout/statement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "layout/layout_program.h"
 #include "layout/layout_walk.h"
 #include "base/name_field.h"
+#include "streams/streams.h"
+#include "system/memory_system.h"
+#include "texts/texts_sjis.h"
 
 namespace kestravoln {
 namespace {
@@ -170,6 +175,144 @@ TEST(Statement, AnIdentityNumberInOtherFieldsIsAnInteger) {
   WriteLayout(out, CompiledLayout("(f12.1,'|',a,'|',i3)"),
               {IdentityNumber{2024001}, IdentityNumber{7}, 7.9f});
   EXPECT_EQ(out.bytes(), "   2024001.0||  7\r\n");
+}
+
+// A run of fixed statements is its statements one by one: on a new result
+// file, where they go straight into its block while it has room, across
+// the block's end, on an old file (cut behind each statement), on a full
+// disk (the failure names the run's statement), on the console's pipe and
+// into a sink that is no stream. Among them the rows' layouts with numbers
+// of five and of seven digits (the record then longer), the row of no
+// score, a layout with no fixed record, one that holds its line and one
+// given more values than it has fields. The machine's calls, the bytes and
+// the failure alike.
+TEST(FixedStatements, AsTheirStatementsOneByOne) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  const Layout& wide = KeptLayout(texts::kRowWide);
+  const Layout& middle = KeptLayout(texts::kRowMiddle);
+  const Layout& narrow = KeptLayout(texts::kRowNarrow);
+  const Layout& absent = KeptLayout(texts::kRowAbsent);
+  const Layout& rule = KeptLayout(texts::kRowsRule);
+  const CompiledLayout held("(i5,1h,,f7.3,$)");
+  const CompiledLayout two("(i5,1h,,f7.3)");
+  struct Written {
+    const Layout* layout;
+    std::vector<LayoutValue> values;
+  };
+  std::vector<Written> statements;
+  for (int i = 0; i < 12000; ++i) {
+    const std::int32_t number = i % 13 == 0 ? 2024000 + i : 10000 + i;
+    const float score = static_cast<float>(i % 1500) / 7.0f;
+    const LayoutValue id = IdentityNumber{number};
+    switch (i % 97) {
+      case 5:
+        statements.push_back({&absent, {id}});
+        break;
+      case 6:
+        statements.push_back({&rule, {}});
+        break;
+      case 7:
+        statements.push_back({&held, {id, score}});
+        break;
+      case 8:
+        statements.push_back({&two, {id, score, id, score}});
+        break;
+      default:
+        statements.push_back(
+            {score >= 100.0f ? &wide : score >= 10.0f ? &middle : &narrow, {id, score}});
+        break;
+    }
+  }
+  struct Case {
+    std::string name;
+    int unit;
+    std::string old_bytes;
+    std::int64_t space;
+  };
+  const Case cases[] = {
+      {"new file", kResultUnit, "", -1},
+      {"old file", kResultUnit, std::string(200000, 'o'), -1},
+      {"full disk", kResultUnit, "", static_cast<std::int64_t>(2 * kBlock + 100)},
+      {"console", kConsoleOutput, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](bool together) {
+      MemorySystem twin;
+      if (!c.old_bytes.empty()) twin.files["r.csv"] = c.old_bytes;
+      ConnectConsole(twin);
+      if (c.unit == kResultUnit) OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+      twin.space = c.space;
+      StreamSink sink(c.unit);
+      Statement where;
+      where.line = 1234;
+      std::string seen;
+      try {
+        if (together) {
+          FixedStatements run_of(sink, where);
+          for (const Written& w : statements) run_of.Write(*w.layout, w.values);
+        } else {
+          for (const Written& w : statements) WriteLayout(sink, *w.layout, w.values, nullptr, where);
+        }
+        seen += "no failure";
+      } catch (const RuntimeFailure& failure) {
+        seen += failure.message() + " at " + std::to_string(failure.statement().line);
+      }
+      CloseAllStreams();
+      seen += "\n" + std::to_string(twin.output.size()) + " bytes shown\n" + twin.output;
+      for (const auto& [name, bytes] : twin.files) seen += name + ": " + bytes + "\n";
+      for (const std::string& entry : twin.log) seen += entry + "\n";
+      return seen;
+    };
+    const std::string apart = run(false);
+    const std::string together = run(true);
+    EXPECT_EQ(together.size(), apart.size());
+    EXPECT_TRUE(together == apart) << "first difference at byte "
+                                   << std::mismatch(together.begin(), together.end(),
+                                                    apart.begin(), apart.end())
+                                              .first -
+                                          together.begin();
+  }
+  // Into a sink that is no stream: the statements one by one.
+  Records apart, together;
+  for (const Written& w : statements) WriteLayout(apart, *w.layout, w.values);
+  {
+    FixedStatements run_of(together, Statement());
+    for (const Written& w : statements) run_of.Write(*w.layout, w.values);
+  }
+  EXPECT_TRUE(together.marked() == apart.marked());
+}
+
+// The fixed record of each of the program's fixed layouts and of others
+// like them, written alone, is the record of its statement, and nothing is
+// written behind the room of its longest.
+TEST(WriteFixedRecord, AsItsStatement) {
+  std::vector<const Layout*> layouts;
+  for (const Layout& layout : ProgramLayouts()) {
+    if (layout.fixed_fields != Layout::kNotFixed) layouts.push_back(&layout);
+  }
+  const CompiledLayout others[] = {CompiledLayout("(i5,1h,,f7.3)"), CompiledLayout("(i3,f12.11)"),
+                                   CompiledLayout("(i2,3x,f4.0,'x')"), CompiledLayout("(f5.1,i5)")};
+  for (const CompiledLayout& layout : others) layouts.push_back(&layout);
+  const LayoutValue values[][2] = {
+      {IdentityNumber{14806}, 23.25f},  {IdentityNumber{2024001}, 204.0f},
+      {std::int32_t{-7}, -0.0f},        {std::int32_t{123456}, 1e30f},
+      {IdentityNumber{-999999}, 6.3f},  {99.9f, std::int32_t{5}},
+      {std::string_view("x"), 0.0005f}, {IdentityNumber{0}, std::string_view("y")},
+  };
+  for (const Layout* layout : layouts) {
+    if (layout->fixed_fields > 2) continue;
+    for (const auto& pair : values) {
+      const std::span<const LayoutValue> given(pair, layout->fixed_fields);
+      Records statement;
+      WriteLayout(statement, *layout, given);
+      std::string out(layout->fixed_longest + 8, '#');
+      const std::size_t length = WriteFixedRecord(*layout, given, out.data());
+      EXPECT_EQ(out.substr(0, length) + (layout->fixed_holds ? "" : "\r\n"), statement.bytes())
+          << layout->text;
+      EXPECT_EQ(out.substr(layout->fixed_longest), "########") << layout->text;
+    }
+  }
 }
 
 TEST(InMemoryTarget, FillsItsSliceExactly) {

@@ -10,7 +10,7 @@
 
 namespace kestravoln {
 
-static void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record);
+static void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record, bool earlier);
 
 void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink& console,
                       RecordSink& result) {
@@ -35,28 +35,39 @@ void ReportDuplicates(const MarkTable& marks, const MarkIndex& index, RecordSink
   // composed once, written to the console and then the file, from values
   // of which the earlier record's stay while its later records come. The
   // positions are counts; the numbers name students, and a wider one than
-  // its field takes the columns it needs.
+  // its field takes the columns it needs; the later record's is the same.
   static RememberedFields remembered;
   RememberedFields* const fields = index.PairCount() > marks.count ? &remembered : nullptr;
   BothSinks both(console, result);
   LayoutValue values[] = {0, IdentityNumber{0}, 0.0f, 0, IdentityNumber{0}, 0.0f};
+  // Every pair line is one statement, this one, which a failing stream
+  // names in its report; it stands on the line that the reports have
+  // always named for the pair lines. Each line's record goes to the
+  // console and into the result file's block in one call of the two
+  // sinks, the console's write the last step.
+  const Statement pair;
   for (int m = 0; m < marks.count; ++m) {
     int o = index.NextWithSameNumber(m);
-    if (o != MarkIndex::kNone) SetPairValues(values, m, marks.slots[m]);
+    if (o != MarkIndex::kNone) SetPairValues(values, m, marks.slots[m], true);
     for (; o != MarkIndex::kNone; o = index.NextWithSameNumber(o)) {
-      SetPairValues(values + 3, o, marks.slots[o]);
-      WriteLayout(both, pair_line, values, fields);
+      SetPairValues(values + 3, o, marks.slots[o], false);
+      WriteLayout(both, pair_line, values, fields, pair);
     }
   }
   WriteLayout(console, closing);
   WriteLayout(result, closing);
 }
 
-// The three values of the record in `slot` in a pair line, at `values`.
-void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record) {
+// The values of the record in `slot` in a pair line, at `values`: of the
+// earlier record its position, number and score, and the number of each
+// later one, which is the same; of a later record its position and score.
+void SetPairValues(LayoutValue* values, int slot, const MarkRecord& record, bool earlier) {
   values[0] = std::int32_t{slot + 1};
-  values[1] = IdentityNumber{record.number};
   values[2] = record.score;
+  if (earlier) {
+    values[1] = IdentityNumber{record.number};
+    values[4] = values[1];
+  }
 }
 
 }  // namespace kestravoln

@@ -150,8 +150,10 @@ TEST(Duplicates, AFileThatRefusesAPairLeavesItOnTheConsole) {
     ReportDuplicates(*marks.table, *marks.index, console, file);
     FAIL() << "the refusal did not end the report";
   } catch (const RuntimeFailure& failure) {
-    // The failure names the statement that wrote the pair line.
+    // The failure names the statement that wrote the pair line, on the
+    // line that the reports name for it.
     EXPECT_STREQ(failure.statement().file, "matching/duplicates.cc");
+    EXPECT_EQ(failure.statement().line, 48);
   }
   ASSERT_GE(log.size(), 2u) << Describe(log);
   const std::string second = PairLine(1, 14806, "    6.300", 3, "    8.500");

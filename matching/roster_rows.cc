@@ -45,16 +45,17 @@ void WriteRosterRows(const RosterTable& roster, RecordSink& result) {
   // Each row is one statement, this one, on `result`, which names it when
   // it fails: the row written from its layout's record straight into the
   // file's block, where it has room, with no copy of it made anywhere
-  // else. The values, the entry's number and score, change from row to
-  // row.
+  // else, the rows so written ended together. The values, the entry's
+  // number and score, change from row to row.
   const Statement row;
+  FixedStatements statements(result, row);
   LayoutValue values[] = {IdentityNumber{0}, 0.0f};
   for (int m = 0; m < roster.count; ++m) {
     const RosterEntry& entry = roster.slots[m];
     values[0] = IdentityNumber{entry.number};
     values[1] = entry.score;
     const Row chosen = rows.For(entry.score);
-    WriteLayout(result, chosen.layout, std::span(values, chosen.values), nullptr, row);
+    statements.Write(chosen.layout, std::span(values, chosen.values));
   }
 }
 

@@ -95,7 +95,8 @@ std::optional<std::string> DroppedName(std::string_view typed, NameRules rules);
 // ever (of a longer line, its first 80 bytes): the file then opened, or the
 // name the report shows. On Windows, a pair of `"` around the line is taken
 // off first (no name holds `"`), and the name inside stands for the line.
-// Trailing blanks are never part of a name.
+// Trailing blanks are never part of a name. `exists` is asked only where
+// its answer can change the name.
 template <typename Exists>
 std::string GivenName(std::string_view line, std::string_view field, NameRules rules,
                       const Exists& exists) {
@@ -111,9 +112,14 @@ std::string GivenName(std::string_view line, std::string_view field, NameRules r
       return std::string(inner);
     }
   }
+  std::optional<std::string> dropped = DroppedName(typed, rules);
+  const std::string_view taken = TrimTrailingBlanks(field);
+  // A line that the field took whole and that is in no dragged form gives
+  // that name whether a file has it or not: no file is asked.
+  if (!dropped && typed == taken) return std::string(typed);
   if (exists(typed)) return std::string(typed);
-  if (auto dropped = DroppedName(typed, rules); dropped && exists(*dropped)) return *dropped;
-  return std::string(TrimTrailingBlanks(field));
+  if (dropped && exists(*dropped)) return *std::move(dropped);
+  return std::string(taken);
 }
 
 // GivenName of the last line read, the files of the system asked.

@@ -119,6 +119,46 @@ TEST(GivenName, TakesTheNameAsTypedOrWhatItsFormStandsFor) {
   }
 }
 
+// The files are asked only where their answer can change the name: not
+// for a line that the field took whole and that is in no dragged form,
+// whether a file has that name or not; for a longer line, a dragged form
+// and a line in `"` on Windows, as above.
+TEST(GivenName, AsksTheFilesOnlyWhereTheyDecide) {
+  const NameRules kPosix{false, false};
+  const NameRules kWindows{true, false};
+  const struct {
+    const char* what;
+    NameRules rules;
+    std::string line;
+    bool asked;
+  } cases[] = {
+      {"a plain name", kPosix, "marks.txt", false},
+      {"a plain name, blanks behind it", kPosix, "marks.txt   ", false},
+      {"blanks before a plain name", kPosix, "  marks.txt", false},
+      {"80 bytes", kPosix, std::string(80, 'm'), false},
+      {"81 bytes", kPosix, std::string(81, 'm'), true},
+      {"in '", kPosix, "'a b.txt'", true},
+      {"an escaped blank", kPosix, "a\\ b.txt", true},
+      {"an address", kPosix, "file:///a.txt", true},
+      {"Windows: a plain name", kWindows, "C:\\d\\marks.txt", false},
+      {"Windows: in \"", kWindows, "\"C:\\d\\a b.csv\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string field =
+        c.line.substr(0, 80) + std::string(80 - std::min<std::size_t>(c.line.size(), 80), ' ');
+    for (const bool there : {false, true}) {
+      int asked = 0;
+      const auto exists = [&](std::string_view) {
+        ++asked;
+        return there;
+      };
+      GivenName(c.line, field, c.rules, exists);
+      EXPECT_EQ(asked > 0, c.asked) << (there ? "the file there" : "no file");
+    }
+  }
+}
+
 TEST(FullWidthDot, IsFoundInEitherEncoding) {
   const struct {
     std::string name;

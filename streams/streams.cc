@@ -33,6 +33,13 @@ struct Connection {
   bool utf8_terminal = false;
   bool buffered = false;
   bool tail_mark = false;
+  // What the short ways of writing a record may take, set by Settle from
+  // the facts above whenever one of them changes: the stream hands each
+  // record over at once (not buffered, no old bytes to cut, may be
+  // written), or a record may go straight into its block (buffered, no
+  // old bytes to cut, may be written).
+  bool hands_over = false;
+  bool into_block = false;
   // The block that gathers buffered output, left uninitialized: only the
   // part that output fills is ever touched. A file's is given at its first
   // write, so that a data file, which is only read, has none, and the
@@ -47,6 +54,12 @@ struct Connection {
   std::size_t record_room = 0;
   std::unique_ptr<ByteInput> input;
 };
+
+void Settle(Connection& c) {
+  const bool writes = !c.tail_mark && c.access != Access::kRead;
+  c.hands_over = writes && !c.buffered;
+  c.into_block = writes && c.buffered;
+}
 
 // The system the streams were connected on.
 System* the_system = nullptr;
@@ -226,6 +239,7 @@ void CutBehindOutput(Connection& c, Statement where) {
     Fail(c, error, where);
   }
   c.tail_mark = false;
+  Settle(c);
 }
 
 std::string OpenFailureMessage(const OpenResult& result,
@@ -257,6 +271,7 @@ void ConnectConsoleOutput(Handle output) {
   out->buffered = the_system->FactsOf(output).regular;
   out->utf8_terminal = !out->buffered && the_system->ShowsUtf8(output);
   if (out->buffered) GiveBlock(*out);
+  Settle(*out);
   connections[kConsoleOutput] = std::move(out);
 }
 
@@ -283,6 +298,7 @@ void ConnectConsoleTo(System& system, Handle input, Handle output) {
   in->handle = console_input.handle;
   in->access = Access::kRead;
   in->console = true;
+  Settle(*in);
   connections[kConsoleInput] = std::move(in);
   ConnectConsoleOutput(output);
 }
@@ -348,6 +364,7 @@ void OpenStream(int unit, std::string_view name, OpenStatus status,
     c->identity = facts.identity;
     c->buffered = facts.regular;
     c->tail_mark = facts.size > 0;
+    Settle(*c);
     if (access != Access::kWrite) {
       c->input = std::make_unique<ByteInput>(&FillFromHandle, c.get(), kBlockSize);
     }
@@ -416,7 +433,7 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold, Statement w
   // most are, that fits the room left in the block: what Put does for it,
   // in a few steps. Everything else takes the way of Put and the cut.
   Connection* c = Find(unit);
-  if (c != nullptr && c->buffered && !hold && !c->tail_mark && c->access != Access::kRead) {
+  if (c != nullptr && c->into_block && !hold) {
     const std::size_t total = bytes.size() + kRecordEnding.size();
     if (c->used + total < c->block_size) {
       c->position += static_cast<std::int64_t>(total);
@@ -445,9 +462,9 @@ void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement wher
   // for a block with room for them. Everything else takes the way of Put
   // and the cut.
   Connection* const c = Find(unit);
-  if (c != nullptr && !c->tail_mark && c->access != Access::kRead) {
+  if (c != nullptr && (c->hands_over || c->into_block)) {
     const std::size_t total = bytes.size() + kRecordEnding.size();
-    if (!c->buffered) {
+    if (c->hands_over) {
       c->position += static_cast<std::int64_t>(total);
       if (!the_system->Write(c->handle, bytes.data(), total, &refused_write) && !c->console) {
         FailRefusedWrite(*c, where);
@@ -464,13 +481,59 @@ void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement wher
   PutAndCut(unit, bytes, false, where);
 }
 
+namespace {
+
+// EndStatementRecordFollowedOnBoth as the two calls.
+[[gnu::noinline]] void EndOnEach(int first, int second, std::string_view bytes,
+                                 const Statement& where) {
+  EndStatementRecordFollowed(first, bytes, where);
+  EndStatementRecordFollowed(second, bytes, where);
+}
+
+}  // namespace
+
+void EndStatementRecordFollowedOnBoth(int first, int second, std::string_view bytes,
+                                      const Statement& where) {
+  // The console handing records over at once, then a new disk file whose
+  // block has room for the record, as in the lines of the duplicate
+  // report: the record copied into the block, then handed to the console,
+  // whose refusal ends nothing, so that its write is the last step and
+  // the call returns from the system's write straight to the report.
+  // Neither stream is the other; the system sees the same calls in the
+  // same order as by the two calls. Anything else takes the two calls.
+  Connection* const c = Find(first);
+  Connection* const d = Find(second);
+  const std::size_t total = bytes.size() + kRecordEnding.size();
+  if (c != nullptr && c->hands_over && c->console && d != nullptr && d->into_block &&
+      d->used + total < d->block_size && total > 16 && total <= 128) {
+    d->position += static_cast<std::int64_t>(total);
+    CopyBySixteen(d->block.get() + d->used, bytes.data(), total);
+    d->used += total;
+    c->position += static_cast<std::int64_t>(total);
+    the_system->Write(c->handle, bytes.data(), total, &refused_write);
+    return;
+  }
+  EndOnEach(first, second, bytes, where);
+}
+
 char* StatementRoom(int unit, std::size_t size) {
   Connection* c = Find(unit);
-  if (c == nullptr || !c->buffered || c->tail_mark || c->access == Access::kRead ||
-      c->used + size + kRecordEnding.size() >= c->block_size) {
+  if (c == nullptr || !c->into_block || c->used + size + kRecordEnding.size() >= c->block_size) {
     return nullptr;
   }
   return c->block.get() + c->used;
+}
+
+StatementsRoom RoomForStatements(int unit) {
+  Connection* c = Find(unit);
+  if (c == nullptr || !c->into_block) return {};
+  return {c->block.get() + c->used, c->block_size - c->used};
+}
+
+void EndStatementsInRoom(int unit, std::size_t length) {
+  Connection& c = *Find(unit);
+  c.used += length;
+  c.position += static_cast<std::int64_t>(length);
 }
 
 void EndStatementInRoom(int unit, std::size_t length) {

@@ -76,6 +76,12 @@ void EndStatementRecord(int unit, std::string_view bytes, bool hold,
 // behind `bytes`): both handed over, or copied into the block, in one
 // piece.
 void EndStatementRecordFollowed(int unit, std::string_view bytes, Statement where = Statement());
+// EndStatementRecordFollowed on stream `first`, then on `second`, of the
+// same record: as the two calls, in one (a pair line of the duplicate
+// report, to the console and the result file). `where` is the caller's,
+// which the call only refers to.
+void EndStatementRecordFollowedOnBoth(int first, int second, std::string_view bytes,
+                                      const Statement& where);
 
 // Room in the block of stream `unit` for a statement's last record of at
 // most `size` bytes and its ending, where the writer may write the record
@@ -88,6 +94,23 @@ char* StatementRoom(int unit, std::size_t size);
 // Ends the statement whose record of `length` bytes, at most the size
 // asked for, stands in the room StatementRoom gave: its ending follows it.
 void EndStatementInRoom(int unit, std::size_t length);
+
+// The room left in the block of stream `unit` for the records of
+// statements one after another, each followed by its ending, which the
+// writer writes there itself and then ends together by
+// EndStatementsInRoom, with nothing in between: `size` bytes from `at`.
+// A record of n bytes has room there while n + 2 < size: where
+// StatementRoom would give one, and the stream then does what
+// EndStatementRecord does for such records. No room (size 0) where
+// StatementRoom gives none for any record.
+struct StatementsRoom {
+  char* at = nullptr;
+  std::size_t size = 0;
+};
+StatementsRoom RoomForStatements(int unit);
+// Ends the statements whose records and their endings, `length` bytes in
+// all, stand at the start of the room RoomForStatements gave.
+void EndStatementsInRoom(int unit, std::size_t length);
 
 // Takes one line of stream 5 into `field`, cut to its 80 bytes or blank
 // padded. End of input before any byte raises "End of file".

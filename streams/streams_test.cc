@@ -482,6 +482,130 @@ TEST(StatementRoom, OnlyWhereTheRecordFitsTheBlock) {
   }
 }
 
+// One record to two streams in one call does what the two calls do: the
+// console on a pipe (handing each record over at once), on a file and with
+// its reader gone, or any other stream first; a new file whose block holds
+// the record, has just no room for it or none at all, an old file, a file
+// open for reading only, a full disk, standard output or no stream second;
+// records of every length the in-place copy takes and longer. Statement
+// after statement, the machine's calls, the bytes and the failure alike,
+// before and after the block's end.
+TEST(EndStatementRecordFollowedOnBoth, AsTheTwoCalls) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  // The failure and the statement it names.
+  const auto FailureAt = [](auto operation) {
+    try {
+      operation();
+    } catch (const RuntimeFailure& failure) {
+      return std::to_string(failure.unit()) + " '" + failure.name() + "' " + failure.message() +
+             " at " + std::to_string(failure.statement().line);
+    }
+    return std::string("no failure");
+  };
+  struct Stream {
+    std::string name;
+    int unit;
+    std::string old_bytes;  // a file's bytes before, if it exists
+    bool read_only;
+  };
+  const Stream firsts[] = {
+      {"console", kConsoleOutput, "", false},
+      {"console input", kConsoleInput, "", false},
+      {"a new file", kRosterUnit, "", false},
+      {"no stream", kMarkDataUnit, "", false},
+  };
+  const Stream seconds[] = {
+      {"new file", kResultUnit, "", false},
+      {"old file", kResultUnit, std::string(300, 'o'), false},
+      {"read only", kResultUnit, "1\n", true},
+      {"console", kConsoleOutput, "", false},
+      {"no stream", kMarkDataUnit, "", false},
+  };
+  struct Machine {
+    std::string name;
+    bool output_is_file;
+    bool output_refused;
+    std::int64_t space;
+  };
+  const Machine machines[] = {
+      {"a pipe", false, false, -1},
+      {"a file", true, false, -1},
+      {"reader gone", false, true, -1},
+      {"full disk", false, false, static_cast<std::int64_t>(kBlock) - 1},
+  };
+  for (const Stream& first : firsts) {
+    for (const Stream& second : seconds) {
+      for (const Machine& machine : machines) {
+        for (const std::size_t size : {0, 5, 14, 15, 16, 17, 30, 31, 72, 126, 127, 128, 300}) {
+          // How much room the block has left before the records: some
+          // records then fit it, the one that meets its end does not.
+          for (const std::size_t left : {kBlock, std::size_t{3 * 74 + 1}, std::size_t{size + 2},
+                                         std::size_t{size + 3}}) {
+            SCOPED_TRACE(first.name + ", then " + second.name + ", on " + machine.name +
+                         ", record of " + std::to_string(size) + ", left " +
+                         std::to_string(left));
+            const auto run = [&](bool together) {
+              MemorySystem twin;
+              for (const Stream* stream : {&first, &second}) {
+                if (stream->unit == kResultUnit && !stream->old_bytes.empty()) {
+                  twin.files["r.csv"] = stream->old_bytes;
+                }
+                if (stream->read_only) twin.read_only.insert("r.csv");
+              }
+              twin.output_is_file = machine.output_is_file;
+              twin.output_refused = machine.output_refused;
+              ConnectConsole(twin);
+              if (first.unit == kRosterUnit) {
+                OpenStream(kRosterUnit, "n.txt", OpenStatus::kUnknown);
+              }
+              if (second.unit == kResultUnit) {
+                OpenStream(kResultUnit, "r.csv", OpenStatus::kUnknown);
+              }
+              twin.space = machine.space;
+              std::string seen;
+              // The block of the result file filled up to `left` bytes before
+              // its end, where it has one.
+              seen += FailureOf([&] {
+                if (second.unit == kResultUnit && left < kBlock) {
+                  WriteRecord(kResultUnit, std::string(kBlock - left - 2, 'f'));
+                }
+              });
+              for (int statement = 0; statement < 5; ++statement) {
+                Statement where;
+                where.line = 11 + statement;
+                const std::string followed =
+                    std::string(size, static_cast<char>('a' + statement)) + "\r\n";
+                const std::string_view record = std::string_view(followed).substr(0, size);
+                seen += FailureAt([&] {
+                  if (together) {
+                    EndStatementRecordFollowedOnBoth(first.unit, second.unit, record, where);
+                  } else {
+                    EndStatementRecordFollowed(first.unit, record, where);
+                    EndStatementRecordFollowed(second.unit, record, where);
+                  }
+                });
+                seen += "; ";
+              }
+              seen += FailureOf([] { CloseAllStreams(); });
+              // The files by their length and their last bytes, behind the
+              // filler.
+              seen += "\n" + twin.output + "\n";
+              for (const auto& [name, bytes] : twin.files) {
+                seen += name + ": " + std::to_string(bytes.size()) + " bytes, ending " +
+                        bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 2000)) +
+                        "\n";
+              }
+              for (const std::string& entry : twin.log) seen += entry + "\n";
+              return seen;
+            };
+            ASSERT_EQ(run(true), run(false));
+          }
+        }
+      }
+    }
+  }
+}
+
 // Found by the run fuzzer: an empty record or held line whose bytes have no
 // storage behind them (a null pointer with length 0) must not be copied.
 TEST(FileOutput, EmptyPiecesWithoutStorage) {

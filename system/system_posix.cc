@@ -43,22 +43,34 @@ FileIdentity FromStat(const struct stat& st) {
   return id;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size, std::string* error) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
+// The rest of WriteAll after a first write that did not take all of
+// `size` bytes and returned `put`: writes again after an interruption and
+// after a part written, until all is written or the system refuses.
+[[gnu::noinline]] bool WriteRest(int fd, const char* bytes, std::size_t size, ssize_t put,
+                                 std::string* error) {
+  for (;;) {
     if (put < 0) {
-      if (errno == EINTR) continue;
-      if (error != nullptr) *error = Describe(errno);
-      return false;
-    }
-    if (put == 0) {
+      if (errno != EINTR) {
+        if (error != nullptr) *error = Describe(errno);
+        return false;
+      }
+    } else if (put == 0) {
       if (error != nullptr) *error = Describe(EIO);
       return false;
+    } else {
+      bytes += put;
+      size -= static_cast<std::size_t>(put);
+      if (size == 0) return true;
     }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+    put = ::write(fd, bytes, size);
   }
-  return true;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size, std::string* error) {
+  // Most often all in one write.
+  const ssize_t put = size > 0 ? ::write(fd, bytes, size) : 0;
+  if (put == static_cast<ssize_t>(size)) return true;
+  return WriteRest(fd, bytes, size, put, error);
 }
 
 class PosixSystem final : public System {
