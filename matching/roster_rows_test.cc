@@ -1,6 +1,7 @@
 #include "matching/roster_rows.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -78,39 +79,36 @@ TEST(RosterRow, NumbersAtTheEdgesOfTheirField) {
   EXPECT_EQ(ComposeRosterRow({-2147483647 - 1, 0.5f}), "-2147483648,0.500");
 }
 
-TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
+// What the rows of a roster of these entries write, line by line.
+std::string RowsOf(std::initializer_list<RosterEntry> entries) {
   auto roster = std::make_unique<RosterTable>();
-  const RosterEntry entries[] = {{14806, 6.3f}, {14807, kAbsentScore}, {123, 204.0f}};
   for (const RosterEntry& entry : entries) roster->slots[roster->count++] = entry;
   std::vector<RecordedLine> log;
   RecordingSink file("file", &log);
   WriteRosterRows(*roster, file);
-  EXPECT_EQ(Describe(log), "file: \n"
-                           "file: " + std::string(40, '=') + "\n"
-                           "file: 14806,6.300\n"
-                           "file: 14807,K\n"
-                           "file:   123,204.000\n");
-  roster->count = 0;
-  log.clear();
-  WriteRosterRows(*roster, file);
-  EXPECT_EQ(Describe(log), "file: \nfile: " + std::string(40, '=') + "\n");
+  return Describe(log);
+}
+
+TEST(RosterRows, SeparatorThenOneRowPerEntryInRosterOrder) {
+  EXPECT_EQ(RowsOf({{14806, 6.3f}, {14807, kAbsentScore}, {123, 204.0f}}),
+            "file: \n"
+            "file: " + std::string(40, '=') + "\n"
+            "file: 14806,6.300\n"
+            "file: 14807,K\n"
+            "file:   123,204.000\n");
+  EXPECT_EQ(RowsOf({}), "file: \nfile: " + std::string(40, '=') + "\n");
 }
 
 TEST(RosterRows, AClassOfSevenDigitNumbers) {
-  auto roster = std::make_unique<RosterTable>();
-  const RosterEntry entries[] = {{2024001, 98.0f}, {2024002, kAbsentScore}, {2024003, 7.5f},
-                                 {2024004, 100.0f}, {14806, 6.3f}};
-  for (const RosterEntry& entry : entries) roster->slots[roster->count++] = entry;
-  std::vector<RecordedLine> log;
-  RecordingSink file("file", &log);
-  WriteRosterRows(*roster, file);
-  EXPECT_EQ(Describe(log), "file: \n"
-                           "file: " + std::string(40, '=') + "\n"
-                           "file: 2024001,98.000\n"
-                           "file: 2024002,K\n"
-                           "file: 2024003,7.500\n"
-                           "file: 2024004,100.000\n"
-                           "file: 14806,6.300\n");
+  EXPECT_EQ(RowsOf({{2024001, 98.0f}, {2024002, kAbsentScore}, {2024003, 7.5f},
+                    {2024004, 100.0f}, {14806, 6.3f}}),
+            "file: \n"
+            "file: " + std::string(40, '=') + "\n"
+            "file: 2024001,98.000\n"
+            "file: 2024002,K\n"
+            "file: 2024003,7.500\n"
+            "file: 2024004,100.000\n"
+            "file: 14806,6.300\n");
 }
 
 // The rows on a stream: straight into the result file's block while it has
