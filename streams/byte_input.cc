@@ -13,7 +13,6 @@ ByteInput::ByteInput(std::string_view bytes)
   block_[bytes.size()] = kStop;
   beginning_size_ = std::min(bytes.size(), kBeginningSize);
   std::memcpy(beginning_, bytes.data(), beginning_size_);
-  began_ = true;
 }
 
 namespace {
@@ -41,10 +40,11 @@ bool ByteInput::Refill() {
   }
   end_ = next_ + got;
   block_[static_cast<std::size_t>(got)] = kStop;
-  if (!began_) {
+  // The first block read holds at least one byte: an empty beginning
+  // means none has been read yet.
+  if (beginning_size_ == 0) {
     beginning_size_ = std::min(static_cast<std::size_t>(got), kBeginningSize);
     std::memcpy(beginning_, next_, beginning_size_);
-    began_ = true;
   }
   return true;
 }

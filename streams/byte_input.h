@@ -116,8 +116,7 @@ class ByteInput {
   bool ended_ = false;
   std::int64_t line_ends_ = 0;
   char beginning_[kBeginningSize];
-  std::size_t beginning_size_ = 0;
-  bool began_ = false;  // the first block has been read
+  std::size_t beginning_size_ = 0;  // 0 until the first block has been read
 };
 
 }  // namespace kestravoln
