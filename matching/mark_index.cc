@@ -7,10 +7,10 @@ namespace kestravoln {
 
 void MarkIndex::Build(const MarkTable& marks) {
   marks_ = &marks;
-  count_ = marks.count;
+  const int count = marks.count;
   pairs_ = 0;
   // At least twice as many places as records, one at the least.
-  const std::uint32_t places = std::bit_ceil(static_cast<std::uint32_t>(std::max(2 * count_, 1)));
+  const std::uint32_t places = std::bit_ceil(static_cast<std::uint32_t>(std::max(2 * count, 1)));
   mask_ = places - 1;
   bits_ = std::countr_zero(places);
   std::fill_n(places_.begin(), std::min(places, used_places_), std::uint16_t{0});
@@ -27,7 +27,7 @@ void MarkIndex::Build(const MarkTable& marks) {
   // its number already placed, so that a place ends with the number's first
   // slot and the slots follow each other in file order. A record with k
   // later ones of its number makes k pairs.
-  for (int k = count_ - 1; k >= 0; --k) {
+  for (int k = count - 1; k >= 0; --k) {
     const std::int32_t number = marks.slots[k].number;
     for (std::uint32_t place = PlaceOf(number);; place = (place + 1) & mask_) {
       // No slot is taken while the index is built.

@@ -24,7 +24,6 @@ class MarkIndex {
   // Back to an index of no records, as it is made: one place, free. The
   // next Build clears what it needs of the others.
   void Clear() {
-    count_ = 0;
     pairs_ = 0;
     places_[0] = 0;
     mask_ = 0;
@@ -91,7 +90,6 @@ class MarkIndex {
   }
 
   const MarkTable* marks_ = nullptr;
-  int count_ = 0;
   // How many of the first places may hold a number: those of the builds
   // before, which the next Build clears. The places beyond are free, as
   // they are when the index is made, so that the first Build of an index
