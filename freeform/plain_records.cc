@@ -1,6 +1,5 @@
 #include "freeform/plain_records.h"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
