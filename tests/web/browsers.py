@@ -627,7 +627,6 @@ class WebKit(Session):
         self.base = "/session/" + created["sessionId"]
         self.version = "WebKitGTK " + created["capabilities"].get("browserVersion", "")
         self.seen = 0
-        self.element = None
 
     def call(self, method, path, body=None):
         request = urllib.request.Request(
@@ -668,7 +667,6 @@ class WebKit(Session):
                     break
                 before = inner
         self.session("POST", "/url", {"url": url})
-        self.element = None
         self.watch_reports()
 
     def evaluate(self, expression):
