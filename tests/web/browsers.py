@@ -1,6 +1,7 @@
 """The three engines that teachers' browsers are built on, each driven from
 Python's standard library over its own remote protocol, from Debian's
-packages (tools/packages/browser.txt):
+packages (tools/packages/browser.txt for Chromium, engines.txt for the
+other two):
 
   chromium  Chromium headless (Chrome, Edge, Chromebooks): its DevTools
             protocol on a pipe (the driver of tests/guide_browser_test.py);
