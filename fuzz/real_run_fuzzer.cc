@@ -155,26 +155,33 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   close(fd);
 }
 
-// The regular files of the folder with their bytes; every entry is removed
-// when `remove` is set.
-std::map<std::string, std::string> FilesOfFolder(bool remove) {
-  std::map<std::string, std::string> files;
+// Calls `each` with the name of every entry of the folder.
+template <typename Each>
+void ForEachInFolder(Each each) {
   DIR* dir = opendir(Folder().c_str());
   if (dir == nullptr) Broken("opendir");
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = Folder() + "/" + name;
-    if (remove) {
-      if (unlink(path.c_str()) != 0) Broken("unlink");
-      continue;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (name != "." && name != "..") each(name);
+  }
+  closedir(dir);
+}
+
+void EmptyFolder() {
+  ForEachInFolder([](const std::string& name) {
+    if (unlink((Folder() + "/" + name).c_str()) != 0) Broken("unlink");
+  });
+}
+
+// The files of the folder with their bytes.
+std::map<std::string, std::string> FilesOfFolder() {
+  std::map<std::string, std::string> files;
+  ForEachInFolder([&files](const std::string& name) {
+    const int fd = open((Folder() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Broken("open");
     files[name] = ReadWhole(fd);
     close(fd);
-  }
-  closedir(dir);
+  });
   return files;
 }
 
@@ -188,7 +195,7 @@ int OpenDescriptors() {
 }
 
 Outputs RunOnFolder(const run_checks::Input& input) {
-  FilesOfFolder(true);
+  EmptyFolder();
   WriteFile(Folder() + "/" + input.data_name, input.marks);
   WriteFile(Folder() + "/meibo.txt", input.roster);
   const std::string console = Root() + "/stdin";
@@ -227,7 +234,7 @@ Outputs RunOnFolder(const run_checks::Input& input) {
     o.out = std::move(piped);
   }
   close(in);
-  o.files = FilesOfFolder(false);
+  o.files = FilesOfFolder();
   return o;
 }
 

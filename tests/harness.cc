@@ -510,7 +510,6 @@ void LiveRun::Type(const std::string& bytes) {
 }
 
 void LiveRun::WaitFor(const std::string& text) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::minutes(2);
   for (;;) {
     const std::size_t at = out_.find(text, waited_);

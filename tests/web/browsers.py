@@ -1,6 +1,7 @@
 """The three engines that teachers' browsers are built on, each driven from
 Python's standard library over its own remote protocol, from Debian's
-packages (tools/packages/browser.txt):
+packages (tools/packages/browser.txt for Chromium, engines.txt for the
+other two):
 
   chromium  Chromium headless (Chrome, Edge, Chromebooks): its DevTools
             protocol on a pipe (the driver of tests/guide_browser_test.py);
@@ -627,7 +628,6 @@ class WebKit(Session):
         self.base = "/session/" + created["sessionId"]
         self.version = "WebKitGTK " + created["capabilities"].get("browserVersion", "")
         self.seen = 0
-        self.element = None
 
     def call(self, method, path, body=None):
         request = urllib.request.Request(
@@ -668,7 +668,6 @@ class WebKit(Session):
                     break
                 before = inner
         self.session("POST", "/url", {"url": url})
-        self.element = None
         self.watch_reports()
 
     def evaluate(self, expression):

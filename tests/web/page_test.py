@@ -688,7 +688,7 @@ def main():
         try:
             engine = browsers.start(name, work)
         except browsers.EngineMissing as missing:
-            failures.append("%s: %s (tools/packages/browser.txt)" % (name, missing))
+            failures.append("%s: %s (tools/packages/browser.txt, engines.txt)" % (name, missing))
             continue
         except (browsers.EngineFailed, TimeoutError, EOFError, OSError) as error:
             failures.append("%s: the browser did not start: %s" % (name, error))
