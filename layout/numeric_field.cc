@@ -197,7 +197,7 @@ template void FormatFixedDigits<6>(float, int, char*);
 template void FormatFixedDigits<7>(float, int, char*);
 template void FormatFixedDigits<8>(float, int, char*);
 template void FormatFixedDigits<9>(float, int, char*);
-static_assert(FixedWriterFor(fixed_text::kExactMaxDigits + 1) == nullptr);
+static_assert(std::size(kFixedFieldWriters) == fixed_text::kExactMaxDigits + 1);
 
 bool FormatFixedShort(float value, int width, int digits, char* out) {
   return static_cast<unsigned>(digits) < std::size(kFixedShort) &&

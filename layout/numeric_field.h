@@ -4,6 +4,7 @@
 #define KESTRAVOLN_LAYOUT_NUMERIC_FIELD_H_
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "layout/numeric_digits.h"
@@ -48,31 +49,13 @@ void FormatFixed(float value, int width, int digits, char* out);
 using FixedFieldWriter = void (*)(float value, int width, char* out);
 template <int kDigits>
 void FormatFixedDigits(float value, int width, char* out);
+inline constexpr FixedFieldWriter kFixedFieldWriters[] = {
+    &FormatFixedDigits<0>, &FormatFixedDigits<1>, &FormatFixedDigits<2>, &FormatFixedDigits<3>,
+    &FormatFixedDigits<4>, &FormatFixedDigits<5>, &FormatFixedDigits<6>, &FormatFixedDigits<7>,
+    &FormatFixedDigits<8>, &FormatFixedDigits<9>};
 constexpr FixedFieldWriter FixedWriterFor(int digits) {
-  switch (digits) {
-    case 0:
-      return &FormatFixedDigits<0>;
-    case 1:
-      return &FormatFixedDigits<1>;
-    case 2:
-      return &FormatFixedDigits<2>;
-    case 3:
-      return &FormatFixedDigits<3>;
-    case 4:
-      return &FormatFixedDigits<4>;
-    case 5:
-      return &FormatFixedDigits<5>;
-    case 6:
-      return &FormatFixedDigits<6>;
-    case 7:
-      return &FormatFixedDigits<7>;
-    case 8:
-      return &FormatFixedDigits<8>;
-    case 9:
-      return &FormatFixedDigits<9>;
-    default:
-      return nullptr;
-  }
+  return static_cast<unsigned>(digits) < std::size(kFixedFieldWriters) ? kFixedFieldWriters[digits]
+                                                                       : nullptr;
 }
 
 // The two ways FormatFixed takes. FormatFixedShort writes the field

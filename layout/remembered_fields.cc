@@ -1,5 +1,6 @@
 #include "layout/remembered_fields.h"
 
+#include "base/number_conversions.h"
 #include "layout/numeric_field.h"
 
 namespace kestravoln {
@@ -21,9 +22,7 @@ void RememberedFields::Convert(std::int32_t value, int width, char* out) {
 
 void RememberedFields::Convert(float value, int width, int digits, char* out) {
   FormatFixed(value, width, digits, out);
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  Keep(fixed_, bits, width, digits, out);
+  Keep(fixed_, BitCast<std::uint32_t>(value), width, digits, out);
 }
 
 }  // namespace kestravoln
