@@ -5,10 +5,6 @@
 namespace kestravoln {
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view mark) {
-  return bytes.substr(0, mark.size()) == mark;
-}
-
 // A full-width digit ０ to ９: 0x82 0x4F to 0x58 in Shift_JIS, EF BC 90 to
 // EF BC 99 in UTF-8.
 bool IsFullWidthDigit(std::string_view bytes) {
@@ -22,12 +18,12 @@ bool IsFullWidthDigit(std::string_view bytes) {
 }  // namespace
 
 FileKind KindOfFile(std::string_view beginning) {
-  if (StartsWith(beginning, "PK\x03\x04")) return FileKind::kSpreadsheetBook;
-  if (StartsWith(beginning, "\xD0\xCF\x11\xE0")) return FileKind::kOldExcelBook;
-  if (StartsWith(beginning, "\xFF\xFE") || StartsWith(beginning, "\xFE\xFF")) {
+  if (beginning.starts_with("PK\x03\x04")) return FileKind::kSpreadsheetBook;
+  if (beginning.starts_with("\xD0\xCF\x11\xE0")) return FileKind::kOldExcelBook;
+  if (beginning.starts_with("\xFF\xFE") || beginning.starts_with("\xFE\xFF")) {
     return FileKind::kUnicodeText;
   }
-  if (StartsWith(beginning, "\xEF\xBB\xBF")) return FileKind::kCsvUtf8;
+  if (beginning.starts_with("\xEF\xBB\xBF")) return FileKind::kCsvUtf8;
   const std::size_t first = beginning.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return FileKind::kUnknown;
   const std::string_view rest = beginning.substr(first);

@@ -51,6 +51,15 @@ std::optional<std::string> ShellWord(std::string_view text) {
   return word;
 }
 
+// Whether `text` is `word`, capitals or small letters alike (ASCII).
+bool SameLetters(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (Upper(text[i]) != Upper(word[i])) return false;
+  }
+  return true;
+}
+
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
   const int upper = Upper(c);
@@ -64,9 +73,7 @@ int HexValue(char c) {
 std::optional<std::string> FileAddressPath(std::string_view address, NameRules rules) {
   constexpr std::string_view kScheme = "file:";
   if (address.size() <= kScheme.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if (Upper(address[i]) != Upper(kScheme[i])) return std::nullopt;
-  }
+  if (!SameLetters(address.substr(0, kScheme.size()), kScheme)) return std::nullopt;
   std::string_view rest = address.substr(kScheme.size());
   std::string_view host;
   if (rest.starts_with("//")) {
@@ -90,10 +97,7 @@ std::optional<std::string> FileAddressPath(std::string_view address, NameRules r
     i += 2;
   }
   if (!rules.windows) return path;
-  bool local = host.empty() || host.size() == 9;
-  for (std::size_t i = 0; local && i < host.size(); ++i) {
-    local = Upper(host[i]) == "LOCALHOST"[i];
-  }
+  const bool local = host.empty() || SameLetters(host, "localhost");
   if (local && path.size() >= 3 && path[2] == ':' && Upper(path[1]) >= 'A' &&
       Upper(path[1]) <= 'Z') {
     path.erase(0, 1);

@@ -364,7 +364,7 @@
     while (end > 0 && name[end - 1] === 0x20) --end;
     let start = 0;
     while (start + 1 < end && name[start] === 0x2e && name[start + 1] === 0x2f) start += 2;
-    return { name: text.trim(), bytes: name.slice(start, end), typed: null };
+    return { name: text.trim(), bytes: name.slice(start, end) };
   }
   function typedFileFound(wanted) { return findFile(wanted.bytes) !== undefined; }
 

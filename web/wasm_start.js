@@ -21,5 +21,5 @@ const kestravolnWasm = (function () {
     // A refusal is the page script's to report.
     compiled.catch(() => {});
   }
-  return { bytes, compiled };
+  return { compiled };
 })();
