@@ -19,6 +19,12 @@ namespace kestravoln {
 // one). The result is never longer than `utf8`.
 std::string ShiftJisOfUtf8(std::string_view utf8);
 
+// Whether `byte` begins a two-byte character of code page 932 (its second
+// byte may be any of 0x40-0xFC, a `\` or a `/` among them).
+constexpr bool IsShiftJisLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
 }  // namespace kestravoln
 
 #endif  // KESTRAVOLN_BASE_SHIFT_JIS_H_

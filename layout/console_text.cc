@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/shift_jis.h"
 #include "texts/texts_utf8.h"
 
 namespace kestravoln {
 namespace {
-
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
 
 // The UTF-8 bytes of the character `code`, or null when the table lacks it.
 const texts::Utf8OfSjis* Find(std::uint16_t code) {
@@ -34,7 +31,7 @@ bool AppendOwn(std::string_view bytes, std::string& out) {
     i = ascii;
     if (i == bytes.size()) break;
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t width = IsLeadByte(lead) && i + 1 < bytes.size() ? 2 : 1;
+    const std::size_t width = IsShiftJisLead(lead) && i + 1 < bytes.size() ? 2 : 1;
     std::uint16_t code = lead;
     if (width == 2) code = static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(bytes[i + 1]));
     if (const texts::Utf8OfSjis* entry = Find(code)) {

@@ -6,10 +6,6 @@
 namespace kestravoln {
 namespace {
 
-bool IsShiftJisLead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
-
 // One word as a POSIX shell reads it, its quotes and escapes taken off:
 // '…' as it stands, "…" with `\` before $ ` " \ taken off, `\` before any
 // other byte taken off. Nullopt when a quote is not closed, a `\` ends the
